@@ -1,0 +1,42 @@
+# The two commands of the README: `make demo` plays the bundled demo pool as a local call,
+# `make test` builds everything and runs every test, the sanitizer build included.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+DEMO_DIR ?= $(BUILD)/demo-pool
+
+.PHONY: all build asan demo test bench fuzz format clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+asan:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQPOOL_SANITIZE=ON -DQPOOL_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# The demo runs in a scratch copy, so the bundled files stay clean.
+demo: build
+	rm -rf $(DEMO_DIR)
+	cp -r examples/demo-pool $(DEMO_DIR)
+	cd $(DEMO_DIR) && ../qpool
+
+test: build asan
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD)/bench/qpool_bench
+
+fuzz:
+	cmake -S . -B fuzz-build -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQPOOL_LIBFUZZER=ON -DQPOOL_BENCH=OFF -DQPOOL_WERROR=OFF
+	cmake --build fuzz-build -j $(JOBS)
+
+format:
+	clang-format -i $$(find src tests bench fuzz -name '*.cpp' -o -name '*.hpp')
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) fuzz-build

@@ -1,0 +1,67 @@
+#pragma once
+// The caller as the BBS handed them over, and the record of the call itself.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qpool::door {
+
+// Widths of the CallerInfo texts, in characters.
+struct CallerWidths {
+  static constexpr std::size_t user_name = 25;
+  static constexpr std::size_t city = 24;
+  static constexpr std::size_t security_text = 5;
+  static constexpr std::size_t connect_speed = 5;
+  static constexpr std::size_t dte_speed = 5;
+  static constexpr std::size_t node_text = 3;
+  static constexpr std::size_t logon_time = 5;
+  static constexpr std::size_t event_time = 5;
+};
+
+struct CallerInfo {
+  std::string user_name;
+  std::string city;
+  std::string security_text;
+  std::uint8_t security_level = 0;
+  std::uint16_t user_record = 0;
+  std::uint16_t com_port = 0;
+  std::string connect_speed;
+  std::string dte_speed;
+  std::string node_text = "   ";
+  std::uint16_t error_corrected = 0;
+  std::string logon_time;
+  std::int16_t minutes_left = 0;
+  std::int16_t time_allowed = 0;
+  std::string event_time;
+  std::uint16_t event_active = 0;
+  std::uint16_t event_slides = 0;
+  std::uint16_t printer_on = 0;
+  std::uint16_t page_bell_on = 0;
+  std::uint16_t caller_alarm_on = 0;
+};
+
+enum class DropFileKind { PCBOARD_SYS, CALLINFO_BBS, DORINFO_DEF, DOOR_SYS, GENERIC_SYS, PREREAD };
+
+enum DoorOpenResult : std::uint16_t {
+  DOOR_OK = 0,
+  DOOR_ERR_OPEN = 1,
+  DOOR_ERR_READ = 2,
+  DOOR_ERR_BAD_NAME = 3,
+  DOOR_ERR_PORT_OPTION = 7,
+  DOOR_ERR_NO_FOSSIL = 8,
+  DOOR_ERR_MEMORY = 9,
+};
+
+struct CallState {
+  DropFileKind drop_file_kind = DropFileKind::DOOR_SYS;
+  std::uint16_t pcboard_old_layout = 0;
+  std::vector<std::uint8_t> pcboard_image;
+  std::string start_date;
+  std::string start_time;
+  std::string clock_text;
+  std::uint16_t game_reads_drop_file = 0;
+  std::uint16_t offhook_on_carrier_loss = 0;
+  std::uint16_t exit_color = 13;
+};
+
+}  // namespace qpool::door

@@ -1,0 +1,73 @@
+#pragma once
+// The door kit as the game sees it: the output and input operations, the caller's data, and the
+// opening and closing of the call. One Door per process run; a test makes a fresh one.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "door/call/caller_info.hpp"
+#include "door/io/comm.hpp"
+#include "door/io/door_input.hpp"
+#include "door/io/door_output.hpp"
+#include "door/io/door_state.hpp"
+#include "door/io/local_screen.hpp"
+#include "door/platform/pc.hpp"
+
+namespace qpool::door {
+
+// The parts the output and input operations work on; a base of Door so that they exist first.
+struct DoorParts {
+  explicit DoorParts(pc::Pc& pc) : machine_(pc), local_(pc, flags_), line_(pc, flags_, local_) {}
+  pc::Pc& machine_;
+  DoorState flags_;
+  LocalScreen local_;
+  Comm line_;
+};
+
+// The closing message of each exit reason.
+extern const std::array<std::string_view, 5> kCallEndMessages;
+
+class Door : private DoorParts, public DoorOutput, public DoorInput {
+ public:
+  explicit Door(pc::Pc& pc);
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  pc::Pc& pc() { return machine_; }
+  DoorState& state() { return flags_; }
+  const DoorState& state() const { return flags_; }
+  LocalScreen& screen() { return local_; }
+  Comm& comm() { return line_; }
+  bool call_ended() const { return flags_.call_ended == 1; }
+  // True from a successful door_open to door_close.
+  bool is_open() const { return open_; }
+
+  // Opens the call. `path` is upper-cased in place, as the kind of drop file is told from it;
+  // the file itself is found whatever case its name has on disk.
+  DoorOpenResult door_open(std::string& path, std::optional<std::string_view> word1 = std::nullopt,
+                           std::optional<std::string_view> word2 = std::nullopt);
+  void door_close();
+  DoorOpenResult parse_port_option(std::optional<std::string_view> word1,
+                                   std::optional<std::string_view> word2);
+  void hang_up_offhook();
+  void door_set_keyboard_timeout(std::uint16_t warn_minutes, std::uint16_t disconnect_minute);
+  void door_reset_idle();
+
+  // Writes to the local console directly: the door's output reaches nobody before it is open.
+  void console_write(std::string_view text);
+  void console_clear_screen() { console_write("\x1b[2J"); }
+  // A pause of whole seconds; keys typed meanwhile stay queued.
+  void pause_seconds(unsigned seconds) { machine_.pause_seconds(seconds); }
+
+  CallerInfo caller;
+  CallState call;
+
+ private:
+  DoorOpenResult read_drop_file(const std::string& original_path);
+  void show_end_message(bool to_caller);
+
+  bool open_ = false;
+};
+
+}  // namespace qpool::door

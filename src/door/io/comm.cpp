@@ -1,0 +1,105 @@
+#include "door/io/comm.hpp"
+
+namespace qpool::door {
+
+Comm::~Comm() {
+  if (state_.vectors_hooked) {
+    screen_.remove_hooks();
+    pc_.dos_set_vector(pc::Pc::kBreakVector, previous_break_);
+    state_.vectors_hooked = 0;
+  }
+}
+
+pc::Regs Comm::fossil(std::uint8_t function, std::uint8_t al) {
+  pc::Regs regs;
+  regs.ax = pc::Regs::pair(function, al);
+  regs.dx = state_.fossil_port;
+  pc_.int86(pc::Pc::kSerialVector, regs);
+  return regs;
+}
+
+bool Comm::fossil_initialise(std::uint16_t request, std::uint16_t port) {
+  pc::Regs regs;
+  regs.ax = request;
+  regs.dx = port;
+  pc_.int86(pc::Pc::kSerialVector, regs);
+  return regs.ax == kFossilSignature;
+}
+
+void Comm::comm_send_text(std::string_view text) {
+  if (sending() && state_.fossil_mode == 1) {
+    for (char c : text) {
+      if (c == '\0') break;
+      fossil(0x01, static_cast<std::uint8_t>(c));
+    }
+  }
+  ctrl_k_seen = 0;
+}
+
+void Comm::comm_put_char(std::uint8_t byte) {
+  if (sending() && state_.fossil_mode == 1) fossil(0x01, byte);
+}
+
+std::uint16_t Comm::comm_rx_count() {
+  if (state_.fossil_mode != 1 || !(state_.port_open & 1)) return 0;
+  const pc::Regs regs = fossil(0x0C);
+  return regs.ax == 0xFFFF ? 0 : static_cast<std::uint16_t>(regs.ax + 1);
+}
+
+std::uint16_t Comm::comm_get_byte() {
+  if (state_.fossil_mode != 1 || !(state_.port_open & 1)) return 0;
+  const pc::Regs regs = fossil(0x02);
+  if (on_receive_) on_receive_();
+  return regs.ax;
+}
+
+std::uint16_t Comm::comm_carrier_present() {
+  if (state_.fossil_mode == 1) return (fossil(0x03).al() & 0x80) ? 1 : 0;
+  return 0;
+}
+
+void Comm::comm_raise_dtr() {
+  if (state_.fossil_mode == 1) fossil(0x06, 1);
+  dtr_on = 1;
+}
+
+void Comm::comm_lower_dtr() {
+  if (state_.fossil_mode == 1) fossil(0x06, 0);
+  dtr_on = 0;
+}
+
+void Comm::comm_modem_command(std::string_view text) {
+  for (char c : text) {
+    if (c == '\0') break;
+    if (state_.fossil_mode == 1) fossil(0x01, static_cast<std::uint8_t>(c));
+  }
+}
+
+void Comm::install_break_hook() {
+  previous_break_ = pc_.dos_get_vector(pc::Pc::kBreakVector);
+  pc_.dos_set_vector(pc::Pc::kBreakVector, [this](pc::Regs&) { state_.call_ended = 1; });
+}
+
+void Comm::comm_open(std::uint16_t /*com_port*/) {
+  // A port of our own (not local, not FOSSIL) is selected, tested for carrier and set up here.
+  ctrl_k_seen = 0;
+  // The clock tick takes its place on the timer vector here.
+  screen_.install_hooks();
+  install_break_hook();
+  state_.vectors_hooked = 1;
+}
+
+void Comm::comm_close() {
+  if (!(state_.local_mode & 1) && (state_.port_open & 1) && state_.fossil_mode == 1) {
+    fossil(0x08);  // wait until all output is sent
+    fossil(static_cast<std::uint8_t>((state_.fossil_open_request >> 8) + 1));
+  }
+  state_.port_open = 0;
+  if (state_.vectors_hooked) {
+    screen_.remove_hooks();
+    pc_.dos_set_vector(pc::Pc::kBreakVector, previous_break_);
+  }
+  state_.vectors_hooked = 0;
+}
+
+}  // namespace qpool::door

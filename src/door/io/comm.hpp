@@ -1,0 +1,62 @@
+#pragma once
+// The caller's line as the door's output and input see it: text send, single-byte send, receive
+// count and receive, and the opening and closing of the port with the door's interrupt hooks.
+// Over a FOSSIL driver every operation is an interrupt 14h call on `fossil_port`; in local mode,
+// or with no port open, the sends do nothing and nothing is received. The UART path (a port of
+// our own, driven through its registers and its interrupt) takes its place in these operations
+// beside the FOSSIL one.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "door/io/door_state.hpp"
+#include "door/io/local_screen.hpp"
+#include "door/platform/pc.hpp"
+
+namespace qpool::door {
+
+class Comm {
+ public:
+  static constexpr std::uint16_t kFossilSignature = 0x1954;
+
+  Comm(pc::Pc& pc, DoorState& state, LocalScreen& screen)
+      : pc_(pc), state_(state), screen_(screen) {}
+  Comm(const Comm&) = delete;
+  Comm& operator=(const Comm&) = delete;
+  ~Comm();
+
+  void comm_send_text(std::string_view text);
+  void comm_put_char(std::uint8_t byte);
+  std::uint16_t comm_rx_count();
+  std::uint16_t comm_get_byte();
+  std::uint16_t comm_carrier_present();
+  void comm_raise_dtr();
+  void comm_lower_dtr();
+  void comm_modem_command(std::string_view text);
+
+  // The FOSSIL initialise request with `request` (1C00h or 0400h) on `port`; true when a driver
+  // answered with its signature.
+  bool fossil_initialise(std::uint16_t request, std::uint16_t port);
+
+  void comm_open(std::uint16_t com_port);
+  void comm_close();
+
+  // Runs for every byte received (the inactivity count starts again).
+  void set_receive_hook(std::function<void()> hook) { on_receive_ = std::move(hook); }
+
+  std::uint16_t dtr_on = 0;
+  std::uint16_t ctrl_k_seen = 0;
+
+ private:
+  bool sending() const { return !(state_.local_mode & 1) && (state_.port_open & 1); }
+  pc::Regs fossil(std::uint8_t function, std::uint8_t al = 0);
+  void install_break_hook();
+
+  pc::Pc& pc_;
+  DoorState& state_;
+  LocalScreen& screen_;
+  std::function<void()> on_receive_;
+  pc::Handler previous_break_;
+};
+
+}  // namespace qpool::door

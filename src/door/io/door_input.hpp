@@ -1,0 +1,62 @@
+#pragma once
+// The door's input: one poll that merges the local keyboard (the sysop) and the remote line (the
+// caller), a wait for a key and a line editor. Every poll runs the door's housekeeping through
+// hooks that the layers above register when the door opens: the time-left check, the status-line
+// refresh and the sysop key dispatch. Keys from the remote line never reach the sysop dispatch.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "door/io/comm.hpp"
+#include "door/io/door_output.hpp"
+#include "door/io/door_state.hpp"
+#include "door/platform/pc.hpp"
+
+namespace qpool::door {
+
+struct InputHooks {
+  std::function<void()> check_time_left;
+  std::function<void()> refresh_status;
+  std::function<bool(std::uint16_t)> sysop_key;  // true when the sysop function took the key
+  std::function<void()> reset_idle;
+};
+
+class DoorInput {
+ public:
+  static constexpr std::size_t kLineMax = 127;
+
+  DoorInput(pc::Pc& pc, DoorState& state, Comm& comm, DoorOutput& out)
+      : pc_(pc), state_(state), comm_(comm), out_(out) {}
+
+  void set_hooks(InputHooks hooks) { hooks_ = std::move(hooks); }
+
+  std::uint16_t door_inkey();
+  std::uint16_t door_get_local_key();
+  std::uint16_t door_get_remote_key();
+  std::uint16_t door_wait_key();
+  std::uint16_t door_key_is(std::uint16_t key);
+  void door_get_line();
+
+  // The line `door_get_line` filled: at most 127 characters and a NUL.
+  std::array<char, 128> door_input_line{};
+  std::string_view input_line() const { return door_input_line.data(); }
+
+  std::uint16_t last_key_source = 0;
+  std::uint16_t local_ext_key_pending = 0;
+  std::uint16_t last_local_key = 0;
+  std::uint16_t remote_nul_prefix = 0;
+
+ private:
+  void reset_idle() {
+    if (hooks_.reset_idle) hooks_.reset_idle();
+  }
+
+  pc::Pc& pc_;
+  DoorState& state_;
+  Comm& comm_;
+  DoorOutput& out_;
+  InputHooks hooks_;
+};
+
+}  // namespace qpool::door

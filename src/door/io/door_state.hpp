@@ -1,0 +1,55 @@
+#pragma once
+// The door kit's process-wide flags, in one record that a test can make fresh. Interrupt handlers
+// set some of them (call_ended, remote_down, exit_reason, status_refresh_due) with single stores;
+// the main program only tests or clears those.
+#include <cstdint>
+
+namespace qpool::door {
+
+enum ExitReason : std::uint8_t {
+  EXIT_NORMAL = 0,
+  EXIT_CARRIER_LOST = 1,
+  EXIT_KEYBOARD_TIMEOUT = 2,
+  EXIT_SYSOP = 3,
+  EXIT_TIME_EXPIRED = 4,
+};
+
+struct DoorState {
+  // The end-of-call latch and its cause.
+  std::uint16_t call_ended = 0;
+  ExitReason exit_reason = EXIT_NORMAL;
+
+  // Output flags.
+  std::uint16_t ansi_enabled = 0;
+  std::uint16_t color_enabled = 0;
+  std::uint16_t local_display_on = 0;
+  std::uint16_t local_mode = 0;
+  std::uint16_t remote_down = 0;
+
+  // Status line and key poll.
+  std::uint16_t status_refresh_due = 0;
+  std::uint16_t status_line_drawing = 0;
+  std::uint16_t local_beep_off = 0;
+  std::uint16_t keyboard_timed_out = 0;
+
+  // Inactivity limits and counters, in tick-minutes and tick-seconds.
+  std::uint8_t keyboard_warn_minutes = 2;
+  std::uint8_t keyboard_disconnect_minutes = 5;
+  std::uint8_t idle_minutes = 0;
+  std::uint8_t idle_seconds = 0;
+
+  // The port.
+  std::uint8_t port_open = 0;
+  std::uint16_t fossil_mode = 0;
+  std::uint16_t fossil_port = 0;
+  std::uint16_t fossil_open_request = 0x1C00;
+  std::uint16_t uart_base = 0;
+  std::uint16_t uart_irq = 0;
+  std::uint8_t uart_vector = 0;
+  std::uint8_t uart_irq_mask = 0;
+  std::uint16_t port_from_option = 0;
+  std::uint16_t tx_blocked = 0;
+  std::uint8_t vectors_hooked = 0;
+};
+
+}  // namespace qpool::door

@@ -1,0 +1,34 @@
+#pragma once
+// The 8259A interrupt controller as the door uses it: the mask register on port 21h, the
+// non-specific end of interrupt (20h) on port 20h, request and in-service bits by priority
+// (line 0 highest). A line requested again before it is acknowledged is one request.
+#include <cstdint>
+#include <optional>
+
+namespace qpool::pc {
+
+class Pic8259 {
+ public:
+  static constexpr std::uint16_t kCommandPort = 0x20;
+  static constexpr std::uint16_t kMaskPort = 0x21;
+  static constexpr std::uint8_t kEndOfInterrupt = 0x20;
+
+  void raise(int line) { request_ |= static_cast<std::uint8_t>(1u << line); }
+  // The line the processor would be interrupted by now, if any.
+  std::optional<int> next_request() const;
+  void acknowledge(int line);
+
+  std::uint8_t read_port(std::uint16_t port) const;
+  void write_port(std::uint16_t port, std::uint8_t value);
+
+  std::uint8_t mask() const { return mask_; }
+  std::uint8_t in_service() const { return in_service_; }
+  std::uint8_t requests() const { return request_; }
+
+ private:
+  std::uint8_t mask_ = 0xB8;  // as the BIOS leaves it: timer, keyboard, cascade and the disk open
+  std::uint8_t request_ = 0;
+  std::uint8_t in_service_ = 0;
+};
+
+}  // namespace qpool::pc

@@ -1,0 +1,83 @@
+#include "game/entry.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "door/console/console.hpp"
+#include "game/game_settings.hpp"
+#include "pool/program_end.hpp"
+
+namespace qpool {
+
+namespace {
+
+void write_door_settings(Game& game) {
+  door::Door& door = game.door();
+  door.call.offhook_on_carrier_loss = 1;
+  door.state().local_beep_off = 1;
+  door.call.exit_color = 10;
+  door.door_set_keyboard_timeout(2, 6);
+  game.door_is_open = 0;
+}
+
+void open_door(Game& game) {
+  door::Door& door = game.door();
+  std::optional<std::string_view> port_option;
+  if (game.args.size() >= 3) port_option = game.args[2];
+  std::string path = game.settings.drop_file_path;
+  if (door.door_open(path, port_option) != door::DOOR_OK) end_program(1);
+  game.door_is_open = 1;  // from here CLOSE_AT_EXIT closes the door on the way out
+}
+
+// The start-up order; each step runs once the one before it has finished.
+void start(Game& game) {
+  write_door_settings(game);
+  const std::int16_t mode = READ_GAME_CFG(game);
+  if (mode == 2) {
+    READ_DOOR_SYS(game);
+    game.door().call.game_reads_drop_file = 1;
+  } else {
+    game.door().call.game_reads_drop_file = 0;
+  }
+  open_door(game);
+  end_if_call_ended(game.door());
+  game.door().door_set_ansi(1);
+  // SHOW_TITLE, LOAD_POOL, SHOW_VERSION and ENTER_MAIN_MENU take their places here.
+  game.door().door_puts("THE QUORVANDALE POOL\r\n");
+  game.door().pause_seconds(2);
+  end_program(0);
+}
+
+}  // namespace
+
+void CLOSE_AT_EXIT(Game& game) {
+  if (game.door_is_open == 1 && game.door_closed == 0) {
+    game.door().door_close();
+    game.door_closed = 1;
+  }
+}
+
+int run_program(Game& game) {
+  int code = 1;  // should the main menu ever come back, the program ends with code 1
+  door::SysopConsoleKeys console(game.door());
+  console.attach();
+  try {
+    start(game);
+  } catch (const ProgramEnd& end) {
+    code = end.code;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "qpool: %s\n", error.what());
+    code = 1;
+  }
+  CLOSE_AT_EXIT(game);
+  return code;
+}
+
+int qpool_main(pc::Pc& pc, int argc, const char* const* argv) {
+  door::Door door(pc);
+  Game game(door, std::vector<std::string>(argv, argv + argc));
+  return run_program(game);
+}
+
+}  // namespace qpool

@@ -1,0 +1,13 @@
+#pragma once
+// GAME.CFG, the game's settings, and the game's own read of DOOR.SYS in drop-file mode 2. Both run
+// before the door is open, so their messages go to the local console.
+#include <cstdint>
+
+#include "game/game.hpp"
+
+namespace qpool {
+
+std::int16_t READ_GAME_CFG(Game& game);
+void READ_DOOR_SYS(Game& game);
+
+}  // namespace qpool

@@ -1,0 +1,31 @@
+#include "play/prompts.hpp"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+
+#include "pool/program_end.hpp"
+
+namespace qpool {
+
+std::uint16_t ASK_YES_NO(Session& s) {
+  for (;;) {
+    const std::uint16_t key = s.door.door_inkey();
+    end_if_call_ended(s.door);
+    if (key == 0) continue;
+    s.last_key = static_cast<char>(std::toupper(key & 0xFF));
+    if (s.last_key == 'Y' || s.last_key == '\r') return 1;
+    if (s.last_key == 'N') return 0;
+  }
+}
+
+void PRINT_TO_DOOR(door::Door& door, const char* format, ...) {
+  char buffer[84];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  door.door_puts(buffer);
+}
+
+}  // namespace qpool

@@ -1,0 +1,70 @@
+#include "pool/file_error.hpp"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "door/platform/files.hpp"
+#include "pool/program_end.hpp"
+
+namespace qpool {
+
+namespace {
+constexpr std::array<std::string_view, 17> kTexts = {
+    "Undefined File Error",
+    "Cannot read GAME.CFG file from READ_GAME_CFG function in MAIN",
+    "Cannot read TOP_PICK.FIL file from GET_PICKMASTERS function in PMASTER",
+    "Cannot read TOP_PICK.FIL file from TOP_SCORE function in TOPPICKS",
+    "Cannot read POOL.CFG file from READ_POOL_CFG function in GAMEREAD",
+    "Cannot read OLDUSER file from IS_PLAYER_NEW function in GAMEREAD",
+    "Cannot read PERIOD_STRING file from TEAMLOAD function in GAMEREAD",
+    "Cannot read OLDUSER file from GET_PICK function in GAMEREAD",
+    "Cannot read WIN.FIL file from GET_WIN function in GAMEREAD",
+    "Cannot read OLDUSER file from BEST_SCORE function in GAMEREAD",
+    "Cannot read OLDUSER file from SAVEPICKS function in GAMESAVE",
+    "Cannot read OLDUSER file from BUILD_STRING function in GAMESAVE",
+    "Cannot write POOL.CFG file from SAVE_CONFIG function in GAMESAVE",
+    "Cannot write OLDUSER file from SAVEPICKS function in GAMESAVE",
+    "Cannot write HOLD.FIL file from SAVEPICKS function in GAMESAVE",
+    "Cannot write TOP_PICK.FIL file from SAVE_BEST function in GAMESAVE",
+    "Cannot write WIN.FIL file from SAVE_WINDATA function in GAMESAVE",
+};
+
+// Shows a line to the caller and the local screen, or on the local console before the door is open.
+void show_line(door::Door& door, std::string_view line) {
+  if (door.is_open()) {
+    door.door_puts(line);
+  } else {
+    door.console_write(line);
+  }
+}
+
+bool write_error_file(const std::filesystem::path& dir, std::string_view text) {
+  const auto existing = pc::find_any_case(dir, "error.fil");
+  const std::filesystem::path path = existing ? *existing : dir / "error.fil";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const std::string line = std::string(text) + "\r\n";
+  const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+  return std::fclose(file) == 0 && written;
+}
+}  // namespace
+
+std::string_view file_error_text(FileErrorCode code) {
+  return code >= 1 && code <= 16 ? kTexts[code] : kTexts[0];
+}
+
+void REPORT_FILE_ERROR(door::Door& door, FileErrorCode code, const std::filesystem::path& dir) {
+  end_if_call_ended(door);
+  if (door.is_open()) {
+    door.door_clear_screen();
+  } else {
+    door.console_clear_screen();
+  }
+  show_line(door, "DOOR FILE ERROR - Read ERROR.FIL to identify problem area\r\n");
+  if (!write_error_file(dir, file_error_text(code))) show_line(door, "Cannot write ERROR.FIL\r\n");
+  door.pause_seconds(5);
+  end_program(1);
+}
+
+}  // namespace qpool

@@ -1,0 +1,31 @@
+#pragma once
+// What the game's routines share during one run: the door, the pool's directory, the pool's
+// records and the last key read. One Session per run; a test makes a fresh one.
+#include <filesystem>
+#include <string>
+
+#include "door/call/door.hpp"
+#include "pool/records.hpp"
+
+namespace qpool {
+
+struct Session {
+  Session(door::Door& door_, std::filesystem::path dir_ = ".")
+      : door(door_), dir(std::move(dir_)) {}
+
+  door::Door& door;
+  std::filesystem::path dir;  // where the pool's files are
+
+  PoolConfig config;
+  PeriodSchedule schedule;
+  PlayerState player;
+  std::string result_line;
+  std::int16_t correct = 0;
+  std::int16_t best_correct = 0;
+  EntryState entry;
+  char last_key = ' ';
+
+  const std::string& caller_name() const { return door.caller.user_name; }
+};
+
+}  // namespace qpool
