@@ -1,6 +1,10 @@
 #pragma once
 // A door on the simulated machine, for the tests of every layer above the platform.
+#include <memory>
+#include <string>
+
 #include "door/call/door.hpp"
+#include "door/platform/sim_fossil.hpp"
 #include "door/platform/sim_machine.hpp"
 
 namespace qpool::test {
@@ -8,6 +12,14 @@ namespace qpool::test {
 struct SimDoor {
   pc::SimMachine machine;
   door::Door door{machine.pc()};
+
+  // Makes the door a remote call over the simulated FOSSIL driver, as an open door would be:
+  // output reaches the local screen and `fossil.sent`; the caller types with `fossil.type`.
+  pc::SimFossil& open_remote(bool color = true);
+  // Makes the door a local call with the window hooks in place.
+  void open_local(bool color = true);
+
+  std::unique_ptr<pc::SimFossil> fossil_;
 };
 
 }  // namespace qpool::test
