@@ -24,6 +24,8 @@ struct Session {
   std::int16_t best_correct = 0;
   EntryState entry;
   char last_key = ' ';
+  // GAME.CFG's titles, kept with their line ends, for the title and farewell screens.
+  std::string game_title, bbs_name;
 
   const std::string& caller_name() const { return door.caller.user_name; }
 };
