@@ -1,0 +1,141 @@
+#include "play/results_update.hpp"
+
+#include <cctype>
+#include <string>
+
+#include "door/platform/cp437.hpp"
+#include "play/farewell.hpp"
+#include "play/prompts.hpp"
+#include "play/screen_parts.hpp"
+#include "pool/pool_files.hpp"
+#include "pool/program_end.hpp"
+
+namespace qpool {
+
+using namespace pc::literals;
+
+namespace {
+
+constexpr int kEchoColumn = 66;
+constexpr int kPromptRow = 23;
+constexpr int kPromptEndColumn = 73;
+// POOL.CFG holds two digits of period: the season cannot go on past this one.
+constexpr int kLastPeriod = 99;
+
+void send_result_row(Session& s, int k) {
+  door::Door& door = s.door;
+  door.door_set_color(13);
+  door.door_puts(game_row_text(s.schedule.game(k), 10, 4));
+  door.door_set_color(15);
+  door.door_puts("[ ]\r\n");
+}
+
+void send_update_footer(Session& s, int games) {
+  door::Door& door = s.door;
+  s.entry.entered_count = 0;
+  send_new_lines(door, games == 0 ? 15 : 16 - games);
+  door.door_set_color(9);
+  send_rule(door, 5, 70);
+  door.door_newline();
+  door.door_set_color(15);
+  door.door_puts("       Enter 1 (Team 1), 2 (Team 2), T (Tie), U (Unknown), or Q (Quit): ");
+}
+
+void draw_update(Session& s) {
+  const int games = listed_games(s.schedule);
+  s.entry.result_echo_row = 6;
+  UPDATE_HEADING(s);
+  for (int k = 1; k <= games; ++k) send_result_row(s, k);
+  if (games == 0) send_no_games_line(s.door);
+  send_update_footer(s, games);
+}
+
+bool is_result_key(char key) { return key == '1' || key == '2' || key == 'T' || key == 'U'; }
+
+// The period is stored: status U and the next period, or the end of the season.
+void open_next_period(Session& s) {
+  PoolConfig& config = s.config;
+  config.status_line = "U\n";
+  ++config.current_period;
+  config.period_text = std::to_string(config.current_period) + "\n";
+  if (config.current_period > kLastPeriod) config.status_line = "C\n";
+}
+
+}  // namespace
+
+void UPDATE_RESULTS(Session& s) {
+  for (;;) {
+    end_if_call_ended(s.door);
+    TEAMLOAD(s);
+    draw_update(s);
+    RESULT_KEYS(s);  // only a No at the confirmation comes back: the screen starts afresh
+  }
+}
+
+void UPDATE_HEADING(Session& s) {
+  door::Door& door = s.door;
+  end_if_call_ended(door);
+  door.door_clear_screen();
+  door.door_set_color(9);
+  const std::string rule(19, "─"_cp437[0]);
+  send_centred_heading(
+      door,
+      rule + " QUORVANDALE" + std::string(sport_word(s.config.sport_letter())) + "UPDATE " + rule);
+  door.door_set_color(11);
+  send_centred_heading(door, period_heading(s.config.current_period));
+  send_title_line(door, s.schedule.title());
+  door.door_set_color(15);
+  door.door_puts("          TEAM 1                       TEAM 2                 OPTIONS\r\n");
+  door.door_puts("          ~~~~~~                       ~~~~~~               (1,2,T,U,Q)\r\n");
+}
+
+EntryNext RESULT_KEYS(Session& s) {
+  for (;;) {
+    const std::uint16_t key = s.door.door_inkey();
+    end_if_call_ended(s.door);
+    if (key == 0) continue;
+    s.last_key = static_cast<char>(std::toupper(key & 0xFF));
+    EntryNext next = EntryNext::KEEP_READING;
+    if (is_result_key(s.last_key) && listed_games(s.schedule) > 0) {
+      if (s.entry.entered_count == 0)
+        s.entry.write_index = start_period_line(s.result_line, s.config.current_period);
+      ++s.entry.entered_count;
+      next = STORE_RESULT(s);
+    } else if (s.last_key == 'Q') {
+      SHOW_FAREWELL(s);  // nothing is written: the status stays W for the updater's next call
+    }
+    s.last_key = ' ';
+    if (next != EntryNext::KEEP_READING) return next;
+  }
+}
+
+EntryNext STORE_RESULT(Session& s) {
+  door::Door& door = s.door;
+  end_if_call_ended(door);
+  door.door_set_color(14);
+  door.door_goto(s.entry.result_echo_row, kEchoColumn);
+  door.door_putc(static_cast<unsigned char>(s.last_key));
+  ++s.entry.result_echo_row;
+  if (s.entry.entered_count == s.schedule.game_count) {
+    finish_line(s.result_line, s.entry.write_index, s.last_key);
+    door.door_clear_line(kPromptRow);
+    return CONFIRM_RESULTS(s);
+  }
+  write_mark(s.result_line, s.entry.write_index, s.last_key);
+  ++s.entry.write_index;
+  door.door_goto(kPromptRow, kPromptEndColumn);
+  return EntryNext::KEEP_READING;
+}
+
+EntryNext CONFIRM_RESULTS(Session& s) {
+  door::Door& door = s.door;
+  end_if_call_ended(door);
+  door.door_goto(kPromptRow, 23);
+  door.door_puts("IS THE INFORMATION CORRECT? <Y/n> ");
+  if (ASK_YES_NO(s) == 0) return EntryNext::START_AGAIN;
+  BEST_SCORE(s);
+  open_next_period(s);
+  SAVE_CONFIG(s);
+}
+
+}  // namespace qpool

@@ -1,0 +1,74 @@
+#include "play/screen_parts.hpp"
+
+#include <algorithm>
+
+#include "door/platform/cp437.hpp"
+
+namespace qpool {
+
+using namespace pc::literals;
+
+void send_new_lines(door::Door& door, int count) {
+  for (int i = 0; i < count; ++i) door.door_newline();
+}
+
+void send_rule(door::Door& door, int blanks, int count) {
+  std::string text(static_cast<std::size_t>(std::max(blanks, 0)), ' ');
+  text.append(static_cast<std::size_t>(std::max(count, 0)), "─"_cp437[0]);
+  door.door_puts(text);
+}
+
+int heading_indent(std::size_t length) {
+  return length >= 80 ? 0 : static_cast<int>((80 - length) / 2);
+}
+
+std::string period_heading(int period) { return "PERIOD " + std::to_string(period); }
+
+int listed_games(const PeriodSchedule& schedule) {
+  return std::clamp<int>(schedule.game_count, 0, 15);
+}
+
+void send_no_games_line(door::Door& door) {
+  door.door_set_color(12);
+  door.door_puts("          There are no games in this period's schedule.\r\n");
+}
+
+char mark_at(std::string_view line, int k) {
+  const std::size_t minus = line.find('-');
+  if (minus == std::string_view::npos || k < 1) return ' ';
+  const std::size_t at = minus + static_cast<std::size_t>(k);
+  if (at >= line.size() || line[at] == '\n' || line[at] == '\0') return ' ';
+  return line[at];
+}
+
+int leading_digits_value(std::string_view text) {
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    if (value > 99999) break;  // far beyond any period; keeps the sum from overflowing
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::int16_t start_period_line(std::string& line, int period) {
+  const std::string prefix = std::to_string(period) + "-";
+  if (line.size() < prefix.size()) line.resize(prefix.size());
+  line.replace(0, prefix.size(), prefix);
+  return static_cast<std::int16_t>(prefix.size());
+}
+
+void write_mark(std::string& line, std::int16_t index, char mark) {
+  const auto at = static_cast<std::size_t>(index);
+  if (line.size() <= at) line.resize(at + 1);
+  line[at] = mark;
+}
+
+// The finished line ends with its line end: nothing of an older, longer line is left behind it.
+void finish_line(std::string& line, std::int16_t index, char mark) {
+  line.resize(static_cast<std::size_t>(index));
+  line += mark;
+  line += '\n';
+}
+
+}  // namespace qpool

@@ -1,0 +1,43 @@
+#pragma once
+// Small pieces the pool-play screens share: blank lines, the rules of line characters, the marks
+// of a PeriodLine, and the building of a pick or result line one key at a time.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/call/door.hpp"
+#include "pool/records.hpp"
+
+namespace qpool {
+
+// `count` new lines; none when `count` is 0 or below.
+void send_new_lines(door::Door& door, int count);
+// `blanks` blanks, then `count` line characters (box-drawing 196).
+void send_rule(door::Door& door, int blanks, int count);
+// The blanks a centred heading of `length` characters stands behind.
+int heading_indent(std::size_t length);
+// "PERIOD " and the number.
+std::string period_heading(int period);
+
+// The games a screen lists: the schedule's count, never below 0 or above the 15 rows it has.
+int listed_games(const PeriodSchedule& schedule);
+
+// Stands on row 6 where the games of a schedule without games would be listed.
+void send_no_games_line(door::Door& door);
+
+// Mark k (from 1) of a PeriodLine: the k-th character after its first minus sign, or a blank when
+// the line has no such mark (no minus sign, the line end, or the end of the text).
+char mark_at(std::string_view line, int k);
+
+// The decimal value of the leading digits of `text`; no digits give 0. Stops before overflowing.
+int leading_digits_value(std::string_view text);
+
+// The line being entered on make selections or the results update: the period's digits and a minus
+// sign are written from the start of `line`, each accepted key at the next place, and the last key
+// gets a line end after it. What the line held beyond the written places stays until the last key,
+// as a line left part-way keeps its earlier marks.
+std::int16_t start_period_line(std::string& line, int period);
+void write_mark(std::string& line, std::int16_t index, char mark);
+void finish_line(std::string& line, std::int16_t index, char mark);
+
+}  // namespace qpool

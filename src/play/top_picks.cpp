@@ -1,0 +1,112 @@
+#include "play/top_picks.hpp"
+
+#include <string>
+
+#include "door/platform/files.hpp"
+#include "play/screen_parts.hpp"
+#include "play/top_pick_lines.hpp"
+#include "pool/file_error.hpp"
+#include "pool/pool_files.hpp"
+#include "pool/program_end.hpp"
+
+namespace qpool {
+
+namespace {
+
+constexpr std::int16_t kFirstRow = 5;
+constexpr std::int16_t kLastRow = 20;
+constexpr std::size_t kRowLimit = 78;  // the "%" follows in column 79 at the most
+
+void no_top_picks_notice(door::Door& door) {
+  door.door_clear_screen();
+  door.door_set_color(9);
+  door.door_goto(11, 1);
+  door.door_puts("                           There are no Top Picks yet!\r\n");
+  door.door_goto(24, 80);
+  door.pause_seconds(5);
+}
+
+// One record: NAME to width 35, PERIOD and CORRECT to width 12, PERCENT, then "%" in white.
+void send_record(door::Door& door, const TopPickRecord& record) {
+  door.door_set_color(11);
+  const std::string rest = padded(record.period, 12) + padded(record.correct, 12) + record.percent;
+  door.door_puts(fitted_row(8, padded(record.name, 35), rest, kRowLimit));
+  door.door_set_color(15);
+  door.door_puts("%");
+}
+
+void send_return_prompt(door::Door& door, std::int16_t row) {
+  send_new_lines(door, 23 - row);
+  door.door_puts("                  < Press Any Key To Return To The Main Menu >");
+  door.door_goto(24, 80);
+  door.door_wait_key();
+}
+
+// Lines that are not records (fewer than three commas) are passed over without taking a row.
+std::int16_t list_records(Session& s, TopPickLines& lines) {
+  std::int16_t row = kFirstRow;
+  while (std::optional<std::string> line = lines.next()) {
+    const std::optional<TopPickRecord> record = parse_top_pick_record(*line);
+    if (!record) continue;
+    send_record(s.door, *record);
+    if (row == kLastRow) {
+      row = TOP_PICKS_PAGE(s);
+    } else {
+      s.door.door_newline();
+      ++row;
+    }
+  }
+  return row;
+}
+
+}  // namespace
+
+void TOP_SCORE(Session& s) {
+  door::Door& door = s.door;
+  end_if_call_ended(door);
+  const auto path = pc::find_any_case(s.dir, "top_pick.fil");
+  if (!path) {
+    no_top_picks_notice(door);
+    return;
+  }
+  std::optional<pc::TextFile> file = pc::TextFile::open(*path);
+  if (!file) REPORT_FILE_ERROR(door, 3, s.dir);
+  TOP_PICKS_HEADING(s);
+  std::int16_t row = kFirstRow;
+  {
+    TopPickLines lines(std::move(*file), true);
+    row = list_records(s, lines);
+  }  // the file is closed before the caller is asked for a key
+  send_return_prompt(door, row);
+  end_if_call_ended(door);
+}
+
+void TOP_PICKS_HEADING(Session& s) {
+  door::Door& door = s.door;
+  end_if_call_ended(door);
+  door.door_clear_screen();
+  door.door_newline();
+  door.door_set_color(13);
+  const std::string heading =
+      "QUORVANDALE" + std::string(sport_word(s.config.sport_letter())) + "TOP PICKS";
+  send_centred_heading(door, heading);
+  door.door_puts(std::string(static_cast<std::size_t>(heading_indent(heading.size())), ' '));
+  door.door_set_color(14);
+  door.door_puts(std::string(heading.size(), '~'));
+  door.door_newline();
+  door.door_set_color(15);
+  door.door_puts("        PLAYER...........................PERIOD..CORRECT PICKS...PERCENT\r\n");
+}
+
+std::int16_t TOP_PICKS_PAGE(Session& s) {
+  door::Door& door = s.door;
+  end_if_call_ended(door);
+  send_new_lines(door, 3);
+  door.door_puts("                         < Press Any Key To Continue >");
+  door.door_goto(24, 80);
+  door.door_wait_key();
+  TOP_PICKS_HEADING(s);
+  return kFirstRow;
+}
+
+}  // namespace qpool
