@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ struct ScreenCell {
   int fg = 7;        // colour index 0-15 as the PC numbers them (7 light grey, 15 white, ...)
   int bg = 0;        // 0-7
   bool bold = false;
+  bool blink = false;
 };
 
 class VtermScreen {
@@ -35,9 +37,13 @@ class VtermScreen {
   std::string row_text(int row) const;      // 1-based, trailing blanks removed
   std::string text() const;                 // every row, each followed by '\n'
   std::pair<int, int> cursor() const;       // 1-based (row, col)
+  // True while the program shows its alternate screen (a full-screen program that has not left).
+  bool alternate_screen() const;
+  // True when `needle` appears on one row of the screen.
+  bool shows(std::string_view needle) const;
 
   // Compares the screen with an expected-screen file kept beside the test: the rows as text, then
-  // optionally a colour map (see vterm_screen.cpp for the format). On a difference the message
+  // optionally colour maps (see vterm_screen.cpp for the format). On a difference the message
   // shows both; when QPOOL_UPDATE_SCREENS=1 is set the file is written instead.
   ::testing::AssertionResult matches_file(const std::filesystem::path& expected) const;
 
