@@ -46,43 +46,60 @@ void AnsiConsole::put(std::uint8_t byte) {
       return;
     case State::kEscape:
       if (byte == '[') {
-        state_ = State::kParams;
-        params_.fill(0);
-        param_count_ = 0;
-        current_ = -1;
-        length_ = 0;
-        private_marker_ = false;
-      } else {
+        begin_sequence();
+      } else if (byte != kEsc) {
         state_ = State::kText;  // not a control sequence: the escape is dropped
-        if (byte != kEsc) print(byte);
-      }
+        print(byte);
+      }  // a second escape starts the sequence again
       return;
     case State::kParams:
-      if (++length_ > kMaxSequence) {
-        state_ = State::kText;  // overlong: given up, its remaining bytes show as text
-        print(byte);
-        return;
-      }
-      if (byte >= '0' && byte <= '9') {
-        current_ = std::min((current_ < 0 ? 0 : current_) * 10 + (byte - '0'), 9999);
-      } else if (byte == ';') {
-        finish_param();
-      } else if (byte == '?' || byte == '=' || byte == '>') {
-        private_marker_ = true;
-      } else if (byte >= 0x40 && byte <= 0x7E) {
-        finish_param();
-        state_ = State::kText;
-        if (!private_marker_) perform(byte);
-      } else if (byte < 0x20 || byte == kEsc) {
-        state_ = byte == kEsc ? State::kEscape : State::kText;  // broken sequence
-        if (byte != kEsc) print(byte);
-      }
+      parameter_byte(byte);
       return;
   }
 }
 
+// A sequence runs to its final byte. One that is too long, has too many parameters or carries a
+// private marker is passed over whole: it is read to its end and nothing is done.
+void AnsiConsole::parameter_byte(std::uint8_t byte) {
+  if (length_ < kMaxSequence) ++length_;
+  if (length_ == kMaxSequence) overlong_ = true;
+  if (byte >= '0' && byte <= '9') {
+    current_ = std::min((current_ < 0 ? 0 : current_) * 10 + (byte - '0'), 9999);
+  } else if (byte == ';') {
+    finish_param();
+  } else if (byte == '?' || byte == '=' || byte == '>') {
+    private_marker_ = true;
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    finish_param();
+    state_ = State::kText;
+    if (!private_marker_ && !overlong_) perform(byte);
+  } else if (byte == kEsc) {
+    begin_escape();  // a broken sequence gives way to the next one
+  } else if (byte < 0x20) {
+    state_ = State::kText;  // a broken sequence: the control is shown as a control
+    print(byte);
+  }
+  // Intermediate bytes (20h-2Fh), ':', '<' and bytes 7Fh-FFh are passed over.
+}
+
+void AnsiConsole::begin_escape() { state_ = State::kEscape; }
+
+void AnsiConsole::begin_sequence() {
+  state_ = State::kParams;
+  params_.fill(0);
+  param_count_ = 0;
+  current_ = -1;
+  length_ = 0;
+  private_marker_ = false;
+  overlong_ = false;
+}
+
 void AnsiConsole::finish_param() {
-  if (param_count_ < kMaxParams) params_[param_count_++] = current_ < 0 ? 0 : current_;
+  if (param_count_ < kMaxParams) {
+    params_[param_count_++] = current_ < 0 ? 0 : current_;
+  } else {
+    overlong_ = true;  // more parameters than any sequence of ours has
+  }
   current_ = -1;
 }
 

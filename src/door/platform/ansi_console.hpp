@@ -23,6 +23,9 @@ class AnsiConsole {
   static constexpr int kMaxSequence = 64;
   enum class State { kText, kEscape, kParams };
 
+  void parameter_byte(std::uint8_t byte);
+  void begin_escape();
+  void begin_sequence();
   void print(std::uint8_t byte);
   void perform(std::uint8_t final_byte);
   void select_graphic_rendition();
@@ -42,6 +45,7 @@ class AnsiConsole {
   int current_ = -1;  // the parameter being read; -1 before its first digit
   int length_ = 0;
   bool private_marker_ = false;
+  bool overlong_ = false;
   int saved_row_ = 0;
   int saved_col_ = 0;
 };

@@ -19,6 +19,7 @@ Pc::Pc(Clock& clock, SysopConsole& console)
       ansi_(vectors_),
       pit_([this](bool on, unsigned hz) { console_.tone(on, hz); }) {
   install_builtin_services();
+  video_.set_interrupt([this](Regs& r) { int86(kVideoVector, r); });
   pit_.skip_to(clock_.now_ms());
   map_ports(Pic8259::kCommandPort, Pic8259::kMaskPort,
             {[this](std::uint16_t p) { return pic_.read_port(p); },

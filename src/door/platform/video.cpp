@@ -68,15 +68,31 @@ void Video::write_char_attr(std::uint8_t ch, std::uint8_t attr, int count) {
   ++generation_;
 }
 
+// A call the teletype makes on the video interrupt, as the PC's BIOS calls its own service.
+void Video::reenter(std::uint8_t function, std::uint8_t al, std::uint16_t dx) {
+  Regs regs;
+  regs.ax = Regs::pair(function, al);
+  regs.bx = Regs::pair(0x07, 0);  // the blank attribute of a scroll
+  regs.dx = dx;
+  if (interrupt_) {
+    interrupt_(regs);
+  } else {
+    bios_service(regs);
+  }
+}
+
 void Video::line_feed() {
   if (row_ < kRows - 1) {
     ++row_;
   } else {
-    scroll_up(1, 0x07, 0, 0, kRows - 1, kCols - 1);
+    reenter(kScrollUp, 1, Regs::pair(kRows - 1, kCols - 1));
   }
 }
 
-// Teletype writes the character and keeps the attribute already in the cell.
+// Teletype writes the character and keeps the attribute already in the cell. A character in the
+// last column is followed by a CR and an LF of the teletype's own, made through the interrupt: a
+// hook that keeps a window sees the wrap as the line feed it is, and the cursor never leaves the
+// window.
 void Video::teletype(std::uint8_t ch) {
   switch (ch) {
     case 0x07:
@@ -93,11 +109,14 @@ void Video::teletype(std::uint8_t ch) {
       break;
     default:
       cells_[index(row_, col_)].ch = ch;
-      if (++col_ >= kCols) {
-        col_ = 0;
-        line_feed();
+      if (col_ < kCols - 1) {
+        ++col_;
+        break;
       }
-      break;
+      ++generation_;
+      reenter(kTeletype, 0x0D);
+      reenter(kTeletype, 0x0A);
+      return;
   }
   ++generation_;
 }

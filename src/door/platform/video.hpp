@@ -24,6 +24,10 @@ class Video {
 
   explicit Video(std::function<void()> beep = {});
 
+  // Where the teletype makes its own cursor moves and scrolls: the video interrupt of the
+  // machine, so that hooks in front of the service see them; this service itself by default.
+  void set_interrupt(std::function<void(Regs&)> interrupt) { interrupt_ = std::move(interrupt); }
+
   const Cell& cell(int row, int col) const { return cells_[index(row, col)]; }
   int cursor_row() const { return row_; }
   int cursor_col() const { return col_; }
@@ -41,12 +45,14 @@ class Video {
  private:
   static int index(int row, int col) { return row * kCols + col; }
   void line_feed();
+  void reenter(std::uint8_t function, std::uint8_t al, std::uint16_t dx = 0);
 
   std::array<Cell, kRows * kCols> cells_{};
   int row_ = 0;
   int col_ = 0;
   std::uint64_t generation_ = 0;
   std::function<void()> beep_;
+  std::function<void(Regs&)> interrupt_;
 };
 
 }  // namespace qpool::pc
