@@ -1,7 +1,9 @@
 #include "game/game_settings.hpp"
 
-#include <cstdlib>
+#include <optional>
+#include <system_error>
 
+#include "door/call/drop_files.hpp"
 #include "door/platform/files.hpp"
 #include "door/platform/text_file.hpp"
 #include "pool/file_error.hpp"
@@ -15,6 +17,7 @@ constexpr std::size_t kLineMax = 80;
 constexpr std::size_t kTitleWidth = 58;
 constexpr std::size_t kPathWidth = 58;
 constexpr std::size_t kBbsNameWidth = 33;
+constexpr std::size_t kDoorSysLines = 20;
 
 std::string without_line_end(std::string line) {
   if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -36,23 +39,84 @@ std::string cut_keeping_line_end(const std::string& line, std::size_t width) {
   end_program(1);
 }
 
+// A file found but not readable as text (a directory under that name, say) gives nothing.
+std::optional<pc::TextFile> open_text(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
+  return pc::TextFile::open(path);
+}
+
+// The first `count` lines of at most 80 characters; lines the file lacks are empty.
+template <std::size_t N>
+void read_lines(pc::TextFile& file, std::string (&lines)[N]) {
+  for (std::string& line : lines) line = file.read_line(kLineMax).value_or("");
+}
+
+// A DOOR.SYS line without its line end, seen up to a NUL byte as the texts it fills end there.
+std::string door_sys_text(std::string line) {
+  line = without_line_end(std::move(line));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line.substr(0, line.find('\0'));
+}
+
+std::filesystem::path drop_file_location(const Game& game) {
+  const std::filesystem::path path(game.settings.drop_file_path);
+  return path.is_absolute() ? path : game.session.dir / path;
+}
+
+// Line 1 is COMn:; only COM0 to COM2 are taken, any other leaves the port as it was.
+void keep_com_port(door::CallerInfo& caller, std::string_view line) {
+  if (line.size() >= 4 && line[3] >= '0' && line[3] <= '2') {
+    caller.com_port = static_cast<std::uint16_t>(line[3] - '0');
+  }
+}
+
+void keep_door_sys_lines(Game& game, const std::string (&line)[kDoorSysLines]) {
+  using door::CallerWidths;
+  namespace field = door::field;
+  door::CallerInfo& caller = game.door().caller;
+  keep_com_port(caller, line[0]);
+  caller.dte_speed = field::text(line[1], CallerWidths::dte_speed);
+  caller.connect_speed = caller.com_port == 0 ? "Local" : caller.dte_speed;
+  caller.node_text = field::text(line[3], CallerWidths::node_text);
+  caller.user_name = field::text(line[9], CallerWidths::user_name);
+  caller.city = field::text(line[10], CallerWidths::city);
+  caller.security_text = field::text(line[14], CallerWidths::security_text);
+  caller.security_level = static_cast<std::uint8_t>(field::number(line[14]));
+  // The door reads no file in this mode, so the caller's time comes from here too.
+  caller.minutes_left = field::number(line[18], 5);
+  game.door().state().color_enabled = !line[19].empty() && line[19][0] == 'G' ? 1 : 0;
+}
+
 }  // namespace
 
 std::int16_t READ_GAME_CFG(Game& game) {
   end_if_call_ended(game.door());
   const auto found = pc::find_any_case(game.session.dir, "game.cfg");
   if (!found) missing_file(game, "Cannot find GAME.CFG - Program Aborting\r\n");
-  auto file = pc::TextFile::open(*found);
+  auto file = open_text(*found);
   if (!file) REPORT_FILE_ERROR(game.door(), 1, game.session.dir);
   std::string lines[6];
-  for (std::string& line : lines) line = file->read_line(kLineMax).value_or("");
+  read_lines(*file, lines);
   game.settings.game_title = cut_keeping_line_end(lines[0], kTitleWidth);
   game.settings.drop_file_path = without_line_end(lines[1]).substr(0, kPathWidth);
   game.settings.bbs_name = cut_keeping_line_end(lines[2], kBbsNameWidth);
-  game.settings.drop_file_mode = static_cast<std::int16_t>(std::atoi(lines[5].c_str()));
+  game.settings.drop_file_mode = door::field::number(lines[5]);
+  game.session.game_title = game.settings.game_title;
+  game.session.bbs_name = game.settings.bbs_name;
   return game.settings.drop_file_mode;
 }
 
-void READ_DOOR_SYS(Game&) {}
+void READ_DOOR_SYS(Game& game) {
+  end_if_call_ended(game.door());
+  const auto found = pc::resolve_any_case(drop_file_location(game));
+  if (!found) missing_file(game, "Cannot find DOOR.SYS - Program Aborting\r\n");
+  auto file = open_text(*found);
+  if (!file) REPORT_FILE_ERROR(game.door(), FILE_ERROR_READ_DOOR_SYS, game.session.dir);
+  std::string lines[kDoorSysLines];
+  read_lines(*file, lines);
+  for (std::string& line : lines) line = door_sys_text(std::move(line));
+  keep_door_sys_lines(game, lines);
+}
 
 }  // namespace qpool

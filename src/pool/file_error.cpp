@@ -51,6 +51,9 @@ bool write_error_file(const std::filesystem::path& dir, std::string_view text) {
 }  // namespace
 
 std::string_view file_error_text(FileErrorCode code) {
+  if (code == FILE_ERROR_READ_DOOR_SYS) {
+    return "Cannot read DOOR.SYS file from READ_DOOR_SYS function in MAIN";
+  }
   return code >= 1 && code <= 16 ? kTexts[code] : kTexts[0];
 }
 

@@ -11,6 +11,10 @@ namespace qpool {
 
 using FileErrorCode = std::uint16_t;
 
+// The game's own read of DOOR.SYS (drop-file mode 2) failing; outside 1-16, which name the
+// game's and the pool's files.
+inline constexpr FileErrorCode FILE_ERROR_READ_DOOR_SYS = 100;
+
 // The ERROR.FIL line of each code; "Undefined File Error" outside 1-16.
 std::string_view file_error_text(FileErrorCode code);
 

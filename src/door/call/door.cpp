@@ -65,6 +65,7 @@ DoorOpenResult Door::read_drop_file(const std::string& original_path) {
   const pc::WallTime now = machine_.time_of_day();
   const std::string logon = read_clock_text(now).substr(0, 5);
   if (call.drop_file_kind == DropFileKind::PREREAD) {
+    // The game has read DOOR.SYS itself: its COM number and minutes left stand as it set them.
     return read_text_drop_file({}, DropFileKind::PREREAD, caller, flags_, logon);
   }
   if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) {
@@ -106,9 +107,10 @@ DoorOpenResult Door::door_open(std::string& path, std::optional<std::string_view
   call.clock_text = read_clock_text(now);
   call.start_time = call.clock_text;
   line_.comm_open(caller.com_port);
-  // The status bar is blanked and drawn here, and the caller's minutes cut for a coming event.
   door_input_line[0] = 0;
   flags_.status_line_drawing = 0;
+  run_status_refresh();
+  // The caller's minutes are cut here for a coming BBS event.
   door_newline();
   open_ = true;
   return DOOR_OK;
@@ -146,15 +148,15 @@ DoorOpenResult Door::parse_port_option(std::optional<std::string_view> word1,
   const std::string third = field_at(second_colon + 1, std::string::npos);
 
   if (!second.empty() && second[0] == 'F') {
+    // PORT:F:1 is FOSSIL port 0 (COM1).
     const int digit = third.empty() ? 0 : static_cast<unsigned char>(third[0]);
-    const auto port = static_cast<std::uint16_t>((digit - '0') - 1);
-    bool answered = line_.fossil_initialise(flags_.fossil_open_request, port);
+    flags_.fossil_port = static_cast<std::uint16_t>((digit - '0') - 1);
+    bool answered = line_.fossil_initialise(flags_.fossil_open_request, flags_.fossil_port);
     if (!answered) {
-      flags_.fossil_open_request = 0x0400;
-      answered = line_.fossil_initialise(flags_.fossil_open_request, port);
+      flags_.fossil_open_request = 0x0400;  // older drivers know only function 04h
+      answered = line_.fossil_initialise(flags_.fossil_open_request, flags_.fossil_port);
     }
     if (answered) {
-      flags_.fossil_port = port;
       flags_.fossil_mode = 1;
       flags_.port_open = 1;
       return DOOR_OK;

@@ -1,14 +1,287 @@
 #include "door/call/drop_files.hpp"
 
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <system_error>
+
 namespace qpool::door {
 
-// A first form: PREREAD only (the game has filled CallerInfo); the file readers come next.
-DoorOpenResult read_text_drop_file(const std::filesystem::path&, DropFileKind kind,
+namespace {
+
+constexpr char kEndOfText = 0x1A;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file's length; nothing for what has no length of its own (a directory, a device).
+std::optional<std::size_t> file_length(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  return static_cast<std::size_t>(size);
+}
+
+std::string_view until_nul(std::string_view line) { return line.substr(0, line.find('\0')); }
+
+}  // namespace
+
+DoorOpenResult LineReader::load(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return DOOR_ERR_OPEN;
+  const File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return DOOR_ERR_OPEN;
+  const auto size = file_length(path);
+  if (!size || *size == 0) return DOOR_ERR_READ;
+  if (*size > kMaxFileBytes) return DOOR_ERR_MEMORY;
+  buffer_.reset(new (std::nothrow) char[*size + 2]);
+  if (!buffer_) return DOOR_ERR_MEMORY;
+  const std::size_t got = std::fread(buffer_.get(), 1, *size, file.get());
+  if (got == 0) return DOOR_ERR_READ;
+  buffer_[got] = kEndOfText;  // the text ends here even if no 1Ah came before
+  split(std::string_view(buffer_.get(), got));
+  return DOOR_OK;
+}
+
+void LineReader::split(std::string_view bytes) {
+  lines_.clear();
+  next_ = 0;
+  std::string_view text = bytes.substr(0, bytes.find(kEndOfText));
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    if (lf == std::string_view::npos) {
+      lines_.push_back(until_nul(text));
+      break;
+    }
+    std::string_view line = text.substr(0, lf);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines_.push_back(until_nul(line));
+    text.remove_prefix(lf + 1);
+  }
+}
+
+std::optional<std::string_view> LineReader::take() {
+  if (next_ >= lines_.size()) return std::nullopt;
+  return lines_[next_++];
+}
+
+void LineReader::skip(std::size_t count) { next_ += std::min(count, lines_.size() - next_); }
+
+namespace field {
+
+std::string text(std::string_view line, std::size_t width) {
+  return std::string(line.substr(0, width));
+}
+
+std::int16_t number(std::string_view line, std::size_t width) {
+  line = line.substr(0, width);
+  std::size_t at = 0;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  bool negative = false;
+  if (at < line.size() && (line[at] == '-' || line[at] == '+')) negative = line[at++] == '-';
+  long value = 0;
+  for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+    value = std::min(value * 10 + (line[at] - '0'), 32768L);
+  }
+  if (negative) return static_cast<std::int16_t>(-value);
+  return static_cast<std::int16_t>(std::min(value, 32767L));
+}
+
+std::uint16_t flag(std::string_view line) {
+  return line.empty() ? 0 : static_cast<std::uint16_t>(static_cast<unsigned char>(line[0]) & 1);
+}
+
+std::uint16_t com_number(std::string_view line) {
+  if (line.size() < 4 || line[3] < '0' || line[3] > '9') return 0;
+  return static_cast<std::uint16_t>(line[3] - '0');
+}
+
+}  // namespace field
+
+namespace {
+
+// The rules below take one line each; a line the file lacks leaves its field as it was.
+void take_text(LineReader& r, std::string& out, std::size_t width) {
+  if (const auto line = r.take()) out = field::text(*line, width);
+}
+
+template <typename T>
+void take_number(LineReader& r, T& out) {
+  if (const auto line = r.take()) out = static_cast<T>(field::number(*line, 5));
+}
+
+void take_flag(LineReader& r, std::uint16_t& out) {
+  if (const auto line = r.take()) out = field::flag(*line);
+}
+
+void take_security(LineReader& r, CallerInfo& caller) {
+  if (const auto line = r.take()) {
+    caller.security_level = static_cast<std::uint8_t>(field::number(*line, 5));
+    caller.security_text = field::text(*line, CallerWidths::security_text);
+  }
+}
+
+// A COM line; COM0 makes the call local. True when the call has a port, so that the speed line
+// after it counts.
+bool take_com_line(LineReader& r, CallerInfo& caller) {
+  const auto line = r.take();
+  if (!line) return false;
+  caller.com_port = field::com_number(*line);
+  if (caller.com_port != 0) return true;
+  caller.connect_speed = "Local";
+  return false;
+}
+
+void take_speed_after_com(LineReader& r, CallerInfo& caller) {
+  if (take_com_line(r, caller)) {
+    take_text(r, caller.connect_speed, CallerWidths::connect_speed);
+  } else {
+    r.skip(1);
+  }
+}
+
+void set_graphics(DoorState& state, std::uint16_t color) {
+  state.color_enabled = color;
+  state.ansi_enabled |= color;
+}
+
+void read_door_sys(LineReader& r, CallerInfo& c, DoorState& s) {
+  take_speed_after_com(r, c);
+  r.skip(1);  // parity
+  take_text(r, c.node_text, CallerWidths::node_text);
+  take_text(r, c.dte_speed, CallerWidths::dte_speed);
+  take_flag(r, s.local_display_on);
+  take_flag(r, c.printer_on);
+  take_flag(r, c.page_bell_on);
+  take_flag(r, c.caller_alarm_on);
+  take_text(r, c.user_name, CallerWidths::user_name);
+  take_text(r, c.city, CallerWidths::city);
+  r.skip(3);  // phones, password
+  take_security(r, c);
+  r.skip(3);  // times on, last date called, seconds remaining
+  take_number(r, c.minutes_left);
+  // GR has an even second character, NG and 7E odd ones.
+  if (const auto line = r.take()) {
+    set_graphics(s, line->size() >= 2 && (static_cast<unsigned char>((*line)[1]) & 1) == 0);
+  }
+  r.skip(5);  // screen length, expert mode, conferences, conference, expiry date
+  take_number(r, c.user_record);
+  r.skip(5);                         // protocol, upload and download counts and limits
+  if (r.line_count() == 31) return;  // the short form ends here
+  r.skip(4);                         // birth date, directories, sysop's name
+  if (r.line_count() == 35) return;
+  r.skip(2);  // alias, event time
+  take_flag(r, c.error_corrected);
+  std::uint16_t ansi = 0;
+  take_flag(r, ansi);
+  s.ansi_enabled |= ansi;
+}
+
+void read_dorinfo(LineReader& r, CallerInfo& c, DoorState& s) {
+  r.skip(3);  // BBS name, sysop's first and last name
+  take_speed_after_com(r, c);
+  r.skip(1);  // network type
+  if (const auto first = r.take()) {
+    const std::string last(
+        r.take().value_or(std::string_view()).substr(0, CallerWidths::user_name));
+    c.user_name = field::text(*first, CallerWidths::user_name) + ' ' + last;
+    c.user_name.resize(std::min(c.user_name.size(), CallerWidths::user_name));
+  }
+  take_text(r, c.city, CallerWidths::city);
+  if (const auto line = r.take()) set_graphics(s, (field::number(*line) >> 1) & 1);
+  take_security(r, c);
+  take_number(r, c.minutes_left);
+}
+
+// CALLINFO.BBS's speed codes; a code not listed leaves the speed empty.
+void set_callinfo_speed(std::string_view line, CallerInfo& c) {
+  static constexpr std::string_view kSpeeds[] = {"2400", "300", "1200", "9600", "19200", "Local"};
+  if (line.empty() || line[0] < '0' || line[0] > '5') return;
+  c.connect_speed = kSpeeds[line[0] - '0'];
+}
+
+void read_callinfo(LineReader& r, CallerInfo& c, DoorState& s) {
+  take_text(r, c.user_name, CallerWidths::user_name);
+  if (const auto line = r.take()) set_callinfo_speed(*line, c);
+  take_text(r, c.city, CallerWidths::city);
+  take_security(r, c);
+  take_number(r, c.minutes_left);
+  // COLOR or MONO: bit 1 of the first letter's distance from M, so C gives 1 and M gives 0.
+  if (const auto line = r.take(); line && !line->empty()) {
+    set_graphics(s, ((static_cast<unsigned char>((*line)[0]) - 77) >> 1) & 1);
+  }
+  r.skip(1);
+  take_number(r, c.user_record);
+  r.skip(20);  // lines 9 to 28
+  if (const auto line = r.take(); line && !line->empty() && (*line)[0] == 'L') {
+    c.connect_speed = "Local";
+  }
+  if (const auto line = r.take()) c.com_port = field::com_number(*line);
+  r.skip(1);
+  take_text(r, c.dte_speed, CallerWidths::dte_speed);
+  r.skip(1);
+  take_flag(r, c.error_corrected);
+  r.skip(2);
+  take_text(r, c.node_text, CallerWidths::node_text);
+}
+
+void read_generic(LineReader& r, CallerInfo& c) {
+  r.skip(1);
+  take_com_line(r, c);  // the minutes line follows whatever the port
+  take_number(r, c.minutes_left);
+}
+
+// A text that holds no line at all yields nothing, like an empty file.
+DoorOpenResult read_lines(LineReader& reader, DropFileKind kind, CallerInfo& caller,
+                          DoorState& state) {
+  if (reader.line_count() == 0) return DOOR_ERR_READ;
+  state.local_display_on = 1;
+  switch (kind) {
+    case DropFileKind::DOOR_SYS:
+      read_door_sys(reader, caller, state);
+      break;
+    case DropFileKind::DORINFO_DEF:
+      read_dorinfo(reader, caller, state);
+      break;
+    case DropFileKind::CALLINFO_BBS:
+      read_callinfo(reader, caller, state);
+      break;
+    case DropFileKind::GENERIC_SYS:
+      read_generic(reader, caller);
+      break;
+    case DropFileKind::PCBOARD_SYS:
+    case DropFileKind::PREREAD:
+      return DOOR_ERR_READ;  // not line-oriented files
+  }
+  return DOOR_OK;
+}
+
+}  // namespace
+
+DoorOpenResult parse_text_drop_file(std::string_view bytes, DropFileKind kind, CallerInfo& caller,
+                                    DoorState& state) {
+  LineReader reader;
+  reader.split(bytes);
+  return read_lines(reader, kind, caller, state);
+}
+
+DoorOpenResult read_text_drop_file(const std::filesystem::path& path, DropFileKind kind,
                                    CallerInfo& caller, DoorState& state,
                                    std::string_view logon_hhmm) {
-  if (kind != DropFileKind::PREREAD) return DOOR_ERR_READ;
-  caller.logon_time = std::string(logon_hhmm);
-  state.local_display_on = 1;
+  if (kind != DropFileKind::PREREAD) {
+    LineReader reader;
+    if (const DoorOpenResult loaded = reader.load(path); loaded != DOOR_OK) return loaded;
+    if (const DoorOpenResult read = read_lines(reader, kind, caller, state); read != DOOR_OK) {
+      return read;
+    }
+  }
+  caller.logon_time = std::string(logon_hhmm.substr(0, CallerWidths::logon_time));
+  if (kind == DropFileKind::PREREAD) state.local_display_on = 1;
   return DOOR_OK;
 }
 

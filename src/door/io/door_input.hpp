@@ -37,6 +37,10 @@ class DoorInput {
   std::uint16_t door_wait_key();
   std::uint16_t door_key_is(std::uint16_t key);
   void door_get_line();
+  // Draws the status line now (the door does so when it opens).
+  void run_status_refresh() {
+    if (hooks_.refresh_status) hooks_.refresh_status();
+  }
 
   // The line `door_get_line` filled: at most 127 characters and a NUL.
   std::array<char, 128> door_input_line{};
