@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
 #include "pool/session.hpp"
 
 namespace qpool {
@@ -29,6 +31,17 @@ void GET_WIN(Session& s);
 void SCORE_PLAYER(Session& s, std::string_view pick_line);
 void BEST_SCORE(Session& s);
 void BUILD_STRING(Session& s);
+// Builds s.top_pick_record for the player named `name` with s.correct of s.schedule.game_count.
+void FORMAT_TOP_PICK(Session& s, std::string_view name);
+// Appends s.top_pick_record to TOP_PICK.FIL and empties it.
+void SAVE_BEST(Session& s);
+// Appends s.result_line to WIN.FIL.
+void SAVE_WINDATA(Session& s);
+
+// A TOP_PICK.FIL line split into its four fields; nothing for a line that is not a record (fewer
+// than three commas, or a number field without digits). The name is what stands before the last
+// three commas, so a name holding a comma is kept whole.
+std::optional<TopPickRecord> parse_top_pick_record(std::string_view line);
 
 // The pick percentage: the integer part of 100 * correct / game_count.
 int pick_percentage(int correct, int game_count);
@@ -42,9 +55,37 @@ void send_title_line(door::Door& door, std::string_view title);
 // The text of one game row: indent, team 1 to width 21, "   at   ", team 2 to width 21, trailing.
 std::string game_row_text(std::string_view game_line, int indent, int trailing);
 
+// The pool's advisory lock (several nodes in one directory). SAVEPICKS and SAVE_CONFIG take it
+// for themselves; BEST_SCORE takes it for the whole results update and SAVE_CONFIG lets it go, so
+// nothing changes a player file between the scoring and the new POOL.CFG. A file error lets it go
+// before its pause. lock_pool does nothing when the session already holds the lock.
+void lock_pool(Session& s);
+void unlock_pool(Session& s);
+// Holds the lock for a scope, unless the session held it already.
+class PoolLockGuard {
+ public:
+  explicit PoolLockGuard(Session& s) : s_(s), took_(!s.lock.held()) {
+    if (took_) lock_pool(s);
+  }
+  ~PoolLockGuard() {
+    if (took_) unlock_pool(s_);
+  }
+  PoolLockGuard(const PoolLockGuard&) = delete;
+  PoolLockGuard& operator=(const PoolLockGuard&) = delete;
+
+ private:
+  Session& s_;
+  bool took_;
+};
+
 // Names compared whole, letters without regard to case, line end and trailing blanks left out.
 bool names_equal(std::string_view a, std::string_view b);
 // The period number of a PeriodLine: the decimal value of the text before its first minus sign.
+// A line without a minus sign has no period: -1.
 int period_of_line(std::string_view line);
+// True when `line` is a PeriodLine of `period`: its period number matches and it holds at most 18
+// characters before its line end. Longer lines are kept in their files but never taken as picks
+// or results, so no reader runs past the marks of a period.
+bool is_line_of_period(std::string_view line, int period);
 
 }  // namespace qpool

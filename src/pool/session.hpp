@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/call/door.hpp"
+#include "pool/pool_lock.hpp"
 #include "pool/records.hpp"
 
 namespace qpool {
@@ -22,8 +23,10 @@ struct Session {
   std::string result_line;
   std::int16_t correct = 0;
   std::int16_t best_correct = 0;
+  std::string top_pick_record;  // the TOP_PICK.FIL record being built, with its line end
   EntryState entry;
   char last_key = ' ';
+  PoolLock lock;  // held only inside a read-modify-write of the pool's files
   // GAME.CFG's titles, kept with their line ends, for the title and farewell screens.
   std::string game_title, bbs_name;
 

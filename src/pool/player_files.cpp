@@ -1,0 +1,143 @@
+// The player files 0.usr, 1.usr, ...: line 1 the player's name, then one pick line per period.
+#include "door/platform/files.hpp"
+#include "pool/pool_detail.hpp"
+#include "pool/safe_files.hpp"
+
+namespace qpool {
+
+namespace {
+
+constexpr unsigned kLastNumber = 65534;
+
+// The period's line of an open player file (line 1 already read), up to a blank line.
+std::optional<std::string> find_period_line(pc::TextFile& file, int period) {
+  while (auto line = pool_io::read_whole_line(file)) {
+    if (pool_io::is_blank_line(*line)) break;
+    if (is_line_of_period(*line, period)) return line;
+  }
+  return std::nullopt;
+}
+
+enum class Claimed { FREE, OWN, NONE };
+
+// At save, under the lock: the first number from `from` that is free, or a file that another
+// node has made for this same caller meanwhile.
+Claimed claim_number(Session& s, unsigned from) {
+  pool_io::PlayerFiles files(s.dir);
+  for (unsigned n = from; n <= kLastNumber; ++n) {
+    auto opened = files.open(n);
+    s.player.OLDUSER = pool_io::player_file_name(n);
+    if (opened.found == pool_io::PlayerFiles::Found::MISSING) return Claimed::FREE;
+    if (!opened.file) detail::file_error(s, 10);
+    if (names_equal(pool_io::read_whole_line(*opened.file).value_or(""), s.caller_name())) {
+      return Claimed::OWN;
+    }
+  }
+  s.player.OLDUSER.clear();
+  return Claimed::NONE;
+}
+
+// A new caller's number may have been taken by another node since IS_PLAYER_NEW chose it.
+void claim_player_file(Session& s) {
+  const bool chosen = !s.player.OLDUSER.empty();
+  const unsigned from =
+      chosen ? static_cast<unsigned>(detail::leading_number(s.player.OLDUSER)) : 0;
+  const Claimed claimed = claim_number(s, from);
+  // Every number taken by other players: the caller cannot be given a file.
+  if (claimed == Claimed::NONE) detail::file_error(s, 13);
+  if (claimed == Claimed::OWN) s.player.player_is_new = 'N';
+}
+
+// The new contents of a player file, `lines` being its present lines (empty for a new file).
+std::vector<std::string> new_player_lines(Session& s, std::vector<std::string> lines) {
+  PlayerState& player = s.player;
+  if (lines.empty()) lines.push_back(s.caller_name() + "\n");
+  auto end = lines.begin() + 1;
+  while (end != lines.end() && !pool_io::is_blank_line(*end)) ++end;
+  for (auto it = lines.begin() + 1; it != end; ++it) {
+    if (!is_line_of_period(*it, s.config.current_period)) continue;
+    player.line_in_file = 'Y';
+    // The stored line is replaced whole, whatever its length; a rewrite drops a blank line and
+    // what follows it, as readers never see them.
+    if (player.has_picks == 'Y') *it = player.pick_line;
+    lines.erase(end, lines.end());
+    return lines;
+  }
+  player.line_in_file = 'N';
+  // A new line goes where readers find it: before a blank line that would hide it.
+  if (player.has_picks == 'Y') lines.insert(end, player.pick_line);
+  return lines;
+}
+
+void write_player_file(Session& s, const std::filesystem::path& target, const std::string& text) {
+  const auto written = pool_io::replace_file(target, s.dir / "hold.fil", text);
+  if (written == pool_io::Replaced::WRITE_FAILED) {
+    detail::file_error(s, s.player.line_in_file == 'Y' ? 14 : 13);
+  }
+  if (written == pool_io::Replaced::RENAME_FAILED) {
+    unlock_pool(s);
+    s.door.door_puts("FILE RENAME ERROR");
+    s.door.pause_seconds(4);
+    end_program(1);
+  }
+}
+
+}  // namespace
+
+void IS_PLAYER_NEW(Session& s) {
+  end_if_call_ended(s.door);
+  pool_io::PlayerFiles files(s.dir);
+  for (unsigned n = 0; n <= kLastNumber; ++n) {
+    s.player.OLDUSER = pool_io::player_file_name(n);
+    auto opened = files.open(n);
+    if (opened.found == pool_io::PlayerFiles::Found::MISSING) return;
+    if (!opened.file) detail::file_error(s, 5);
+    const std::string name = pool_io::read_whole_line(*opened.file).value_or("");
+    opened.file.reset();
+    if (names_equal(name, s.caller_name())) {
+      s.player.player_is_new = 'N';
+      GET_PICK(s);
+      return;
+    }
+  }
+  // Every number is taken: the caller plays, and SAVEPICKS looks again for a free one.
+  s.player.OLDUSER.clear();
+}
+
+void GET_PICK(Session& s) {
+  end_if_call_ended(s.door);
+  PlayerState& player = s.player;
+  player.pick_line.clear();
+  player.has_picks = 'N';
+  if (player.player_is_new == 'Y') return;
+  const auto path = pc::find_any_case(s.dir, player.OLDUSER);
+  std::optional<pc::TextFile> file;
+  if (path) file = pc::TextFile::open(*path);
+  if (!file) detail::file_error(s, 7);
+  pool_io::read_whole_line(*file);
+  if (auto line = find_period_line(*file, s.config.current_period)) {
+    player.pick_line = std::move(*line);
+    player.has_picks = 'Y';
+  }
+}
+
+void SAVEPICKS(Session& s) {
+  detail::end_if_call_ended(s);
+  PoolLockGuard guard(s);
+  if (s.player.player_is_new == 'Y') claim_player_file(s);
+  const auto existing = pc::find_any_case(s.dir, s.player.OLDUSER);
+  const std::filesystem::path target = existing ? *existing : s.dir / s.player.OLDUSER;
+  std::vector<std::string> lines;
+  std::optional<std::string> old_bytes;
+  if (existing) {
+    auto read = detail::read_all_lines(target);
+    old_bytes = pool_io::read_bytes(target);
+    if (!read || !old_bytes) detail::file_error(s, 10);
+    lines = std::move(*read);
+  }
+  const std::string text = pc::to_dos_text(detail::join_lines(new_player_lines(s, lines)));
+  if (old_bytes && *old_bytes == text) return;  // nothing changes: the file is left as it is
+  write_player_file(s, target, text);
+}
+
+}  // namespace qpool

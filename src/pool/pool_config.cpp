@@ -1,0 +1,64 @@
+// POOL.CFG: read once at the start of a run, written back whole at the end of a results update.
+#include <algorithm>
+
+#include "door/platform/files.hpp"
+#include "pool/pool_detail.hpp"
+#include "pool/safe_files.hpp"
+
+namespace qpool {
+
+namespace {
+
+constexpr int kLastPeriod = 99;  // the period line holds two digits
+
+[[noreturn]] void abort_without_config(Session& s) {
+  s.door.door_clear_screen();
+  s.door.door_puts("Cannot find POOL.CFG - Program Aborting");
+  end_program(1);
+}
+
+// Each line is kept whole as read, whatever its length, so that it goes back byte for byte.
+void read_config_lines(pc::TextFile& file, PoolConfig& config) {
+  for (std::string* line :
+       {&config.status_line, &config.period_text, &config.updater_line, &config.sport_line}) {
+    *line = pool_io::read_whole_line(file).value_or("");
+  }
+}
+
+bool season_ends_at(const Session& s) {
+  const int period = s.config.current_period;
+  return period > kLastPeriod ||
+         !pc::find_any_case(s.dir, std::to_string(period) + ".DAT").has_value();
+}
+
+}  // namespace
+
+bool READ_POOL_CFG(Session& s) {
+  end_if_call_ended(s.door);
+  const auto path = pc::find_any_case(s.dir, "pool.cfg");
+  if (!path) abort_without_config(s);
+  auto file = pc::TextFile::open(*path);
+  if (!file) detail::file_error(s, 4);
+  PoolConfig& config = s.config;
+  read_config_lines(*file, config);
+  config.current_period =
+      static_cast<std::int16_t>(std::min(detail::leading_number(config.period_text), 32767));
+  config.season_over = config.status_letter() == 'C';
+  return config.status_letter() == 'W' && names_equal(s.caller_name(), config.updater_line);
+}
+
+void SAVE_CONFIG(Session& s) {
+  detail::end_if_call_ended(s);
+  PoolConfig& config = s.config;
+  if (season_ends_at(s)) config.status_line = "C\n";
+  const std::string text =
+      config.status_line + config.period_text + config.updater_line + config.sport_line;
+  lock_pool(s);
+  const auto written = pool_io::replace_file(pool_io::pool_path(s.dir, "pool.cfg"),
+                                             s.dir / "pool.tmp", pc::to_dos_text(text));
+  if (written != pool_io::Replaced::OK) detail::file_error(s, 12);
+  unlock_pool(s);
+  end_program(0);
+}
+
+}  // namespace qpool

@@ -1,0 +1,78 @@
+#include "pool/pool_detail.hpp"
+
+#include "pool/safe_files.hpp"
+
+namespace qpool {
+
+void lock_pool(Session& s) { s.lock.acquire(s.dir); }
+void unlock_pool(Session& s) { s.lock.release(); }
+
+namespace detail {
+
+void end_if_call_ended(Session& s) {
+  if (!s.door.call_ended()) return;
+  unlock_pool(s);
+  end_program(1);
+}
+
+void file_error(Session& s, FileErrorCode code) {
+  unlock_pool(s);
+  REPORT_FILE_ERROR(s.door, code, s.dir);
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    text += lines[i];
+    if (i + 1 < lines.size() && (lines[i].empty() || lines[i].back() != '\n')) text += '\n';
+  }
+  return text;
+}
+
+std::optional<std::vector<std::string>> read_all_lines(const std::filesystem::path& path) {
+  auto file = pc::TextFile::open(path);
+  if (!file) return std::nullopt;
+  std::vector<std::string> lines;
+  while (auto line = pool_io::read_whole_line(*file)) lines.push_back(std::move(*line));
+  return lines;
+}
+
+namespace {
+
+bool has_blank_line(std::string_view raw) {
+  return raw.starts_with("\n") || raw.starts_with("\r\n") ||
+         raw.find("\n\n") != std::string_view::npos || raw.find("\n\r\n") != std::string_view::npos;
+}
+
+// The file's lines with `line` put in just before the first blank line (or at the end).
+bool insert_line(const std::filesystem::path& target, const std::filesystem::path& temp,
+                 const std::string& line, bool stop_at_blank) {
+  auto lines = read_all_lines(target);
+  if (!lines) return false;
+  auto at = lines->begin();
+  while (at != lines->end() && !(stop_at_blank && pool_io::is_blank_line(*at))) ++at;
+  lines->insert(at, line);
+  return pool_io::replace_file(target, temp, pc::to_dos_text(join_lines(*lines))) ==
+         pool_io::Replaced::OK;
+}
+
+}  // namespace
+
+bool append_visible_line(const std::filesystem::path& target, const std::filesystem::path& temp,
+                         std::string line, bool stop_at_blank, bool sync) {
+  if (line.empty() || line.back() != '\n') line += '\n';
+  std::error_code ec;
+  if (!std::filesystem::exists(target, ec))
+    return pool_io::append_file(target, pc::to_dos_text(line), sync);
+  // A file that ends cleanly takes the line at its end without being read whole.
+  const auto tail = pool_io::read_tail(target, stop_at_blank);
+  if (!tail) return false;
+  const bool clean =
+      tail->empty() || (tail->back() == '\n' && tail->find('\x1a') == std::string::npos &&
+                        !(stop_at_blank && has_blank_line(*tail)));
+  if (clean) return pool_io::append_file(target, pc::to_dos_text(line), sync);
+  return insert_line(target, temp, line, stop_at_blank);
+}
+
+}  // namespace detail
+}  // namespace qpool

@@ -1,0 +1,36 @@
+#pragma once
+// What the pool's readers and writers share among themselves.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pool/file_error.hpp"
+#include "pool/pool_files.hpp"
+#include "pool/program_end.hpp"
+
+namespace qpool::detail {
+
+// The leading decimal digits of a text (no digits give 0), kept far from any overflow.
+int leading_number(std::string_view text);
+
+// The ending rule, letting the pool's lock go first.
+void end_if_call_ended(Session& s);
+// REPORT_FILE_ERROR, with the lock let go before its pause.
+[[noreturn]] void file_error(Session& s, FileErrorCode code);
+
+// Lines joined into a file's text; every line but the last gets a line end if it has none, so
+// that no two lines ever run together.
+std::string join_lines(const std::vector<std::string>& lines);
+
+// Appends one line to a text file where its readers will see it: after the last line, or, when
+// the file ends without a line end, holds an end-of-text byte or (with `stop_at_blank`) a blank
+// line that ends the list, by rewriting the file whole with the line put in before the blank.
+bool append_visible_line(const std::filesystem::path& target, const std::filesystem::path& temp,
+                         std::string line, bool stop_at_blank, bool sync = true);
+
+}  // namespace qpool::detail
+
+namespace qpool::detail {
+// Every line of a text file read whole; nothing when it cannot be opened.
+std::optional<std::vector<std::string>> read_all_lines(const std::filesystem::path& path);
+}  // namespace qpool::detail

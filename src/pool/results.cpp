@@ -1,0 +1,151 @@
+// The scoring of a period and the files it writes: TOP_PICK.FIL (the best pickers of every period)
+// and WIN.FIL (the results of every period).
+#include "door/platform/files.hpp"
+#include "pool/pool_detail.hpp"
+#include "pool/safe_files.hpp"
+
+namespace qpool {
+
+namespace {
+
+constexpr unsigned kLastNumber = 65534;
+
+// The marks of `pick_line` equal to the result at the same place; a U matches nothing.
+int count_correct(std::string_view pick_line, std::string_view result_line) {
+  const std::size_t minus = pick_line.find('-');
+  if (minus == std::string_view::npos) return 0;
+  int correct = 0;
+  for (std::size_t i = minus + 1; i < pick_line.size() && pick_line[i] != '\n'; ++i) {
+    if (i < result_line.size() && pick_line[i] == result_line[i] && pick_line[i] != 'U') ++correct;
+  }
+  return correct;
+}
+
+// Calls `score(name, pick_line)` for every player with a line for the current period, in the
+// order of the file numbers, up to the first number without a file.
+template <typename Score>
+void scan_players(Session& s, FileErrorCode code, Score&& score) {
+  pool_io::PlayerFiles files(s.dir);
+  for (unsigned n = 0; n <= kLastNumber; ++n) {
+    auto opened = files.open(n);
+    if (opened.found == pool_io::PlayerFiles::Found::MISSING) return;
+    if (!opened.file) detail::file_error(s, code);
+    const std::string name = pool_io::read_whole_line(*opened.file).value_or("");
+    while (auto line = pool_io::read_whole_line(*opened.file)) {
+      if (pool_io::is_blank_line(*line)) break;
+      if (!is_line_of_period(*line, s.config.current_period)) continue;
+      score(name, *line);
+      break;
+    }
+  }
+}
+
+// Rewrites `target` without the lines `drop` picks, when it holds any.
+bool drop_lines(const std::filesystem::path& target, const std::filesystem::path& temp,
+                bool (*drop)(std::string_view, int), int period) {
+  if (!pc::find_any_case(target.parent_path(), target.filename().string())) return true;
+  auto lines = detail::read_all_lines(target);
+  if (!lines) return false;
+  const auto kept = std::erase_if(*lines, [&](const std::string& l) { return drop(l, period); });
+  if (kept == 0) return true;
+  return pool_io::replace_file(target, temp, pc::to_dos_text(detail::join_lines(*lines))) ==
+         pool_io::Replaced::OK;
+}
+
+bool is_record_of_period(std::string_view line, int period) {
+  const auto record = parse_top_pick_record(line);
+  return record && detail::leading_number(record->period) == period;
+}
+
+bool is_result_of_period(std::string_view line, int period) {
+  return is_line_of_period(line, period);
+}
+
+// An update of this period that failed part way (or an earlier one the sysop is redoing) left
+// records and perhaps a result line; they go, so that the files end as one update leaves them.
+void forget_earlier_update(Session& s) {
+  const int period = s.config.current_period;
+  if (!drop_lines(pool_io::pool_path(s.dir, "top_pick.fil"), s.dir / "top_pick.tmp",
+                  is_record_of_period, period)) {
+    detail::file_error(s, 15);
+  }
+  if (!drop_lines(pool_io::pool_path(s.dir, "win.fil"), s.dir / "win.tmp", is_result_of_period,
+                  period)) {
+    detail::file_error(s, 16);
+  }
+}
+
+}  // namespace
+
+void GET_WIN(Session& s) {
+  end_if_call_ended(s.door);
+  const auto path = pc::find_any_case(s.dir, "win.fil");
+  std::optional<pc::TextFile> file;
+  if (path) file = pc::TextFile::open(*path);
+  if (!file) detail::file_error(s, 8);
+  s.result_line.clear();
+  while (auto line = pool_io::read_whole_line(*file)) {
+    if (pool_io::is_blank_line(*line)) break;
+    if (is_line_of_period(*line, s.config.current_period)) {
+      s.result_line = std::move(*line);
+      break;
+    }
+  }
+}
+
+void SCORE_PLAYER(Session& s, std::string_view pick_line) {
+  s.correct = static_cast<std::int16_t>(s.correct + count_correct(pick_line, s.result_line));
+  if (s.correct > s.best_correct) s.best_correct = s.correct;
+}
+
+void BEST_SCORE(Session& s) {
+  detail::end_if_call_ended(s);
+  lock_pool(s);  // held to the end of the update: SAVE_CONFIG lets it go
+  s.best_correct = 0;
+  scan_players(s, 9, [&](const std::string&, std::string_view pick_line) {
+    s.correct = 0;
+    SCORE_PLAYER(s, pick_line);
+  });
+  BUILD_STRING(s);
+}
+
+void BUILD_STRING(Session& s) {
+  detail::end_if_call_ended(s);
+  lock_pool(s);
+  forget_earlier_update(s);
+  if (s.best_correct > 0) {
+    scan_players(s, 11, [&](const std::string& name, std::string_view pick_line) {
+      s.correct = static_cast<std::int16_t>(count_correct(pick_line, s.result_line));
+      if (s.correct != s.best_correct) return;
+      FORMAT_TOP_PICK(s, pool_io::without_line_end(name));
+      SAVE_BEST(s);
+    });
+    pool_io::sync_file(pool_io::pool_path(s.dir, "top_pick.fil"));
+  }
+  SAVE_WINDATA(s);
+}
+
+void FORMAT_TOP_PICK(Session& s, std::string_view name) {
+  s.top_pick_record = std::string(name) + "," + std::to_string(s.config.current_period) + "," +
+                      std::to_string(s.correct) + "," +
+                      std::to_string(pick_percentage(s.correct, s.schedule.game_count)) + "\n";
+}
+
+void SAVE_BEST(Session& s) {
+  detail::end_if_call_ended(s);
+  if (!detail::append_visible_line(pool_io::pool_path(s.dir, "top_pick.fil"),
+                                   s.dir / "top_pick.tmp", s.top_pick_record, false, false)) {
+    detail::file_error(s, 15);
+  }
+  s.top_pick_record.clear();
+}
+
+void SAVE_WINDATA(Session& s) {
+  detail::end_if_call_ended(s);
+  if (!detail::append_visible_line(pool_io::pool_path(s.dir, "win.fil"), s.dir / "win.tmp",
+                                   s.result_line, true)) {
+    detail::file_error(s, 16);
+  }
+}
+
+}  // namespace qpool

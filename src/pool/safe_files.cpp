@@ -1,0 +1,180 @@
+#include "pool/safe_files.hpp"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <limits>
+
+#include "door/platform/files.hpp"
+
+namespace qpool::pool_io {
+
+namespace {
+
+WriteFunction& write_function() {
+  static WriteFunction function;
+  return function;
+}
+
+ssize_t write_some(int fd, const void* data, std::size_t size) {
+  if (write_function()) return write_function()(fd, data, size);
+  return ::write(fd, data, size);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write_some(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The rename that replaced a file is made durable by flushing its directory.
+void sync_directory(const fs::path& dir) {
+  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The new file keeps the permissions the sysop gave the old one.
+void keep_mode(int fd, const fs::path& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+}
+
+bool write_temp(const fs::path& target, const fs::path& temp, std::string_view bytes) {
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  keep_mode(fd, target);
+  const bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+fs::path pool_path(const fs::path& dir, std::string_view name) {
+  if (auto found = pc::find_any_case(dir, name)) return *found;
+  return dir / std::string(name);
+}
+
+std::optional<std::string> read_whole_line(pc::TextFile& file) {
+  return file.read_line(std::numeric_limits<std::size_t>::max());
+}
+
+std::string_view without_line_end(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  return line;
+}
+
+Replaced replace_file(const fs::path& target, const fs::path& temp, std::string_view bytes) {
+  if (!write_temp(target, temp, bytes)) {
+    ::unlink(temp.c_str());
+    return Replaced::WRITE_FAILED;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) return Replaced::RENAME_FAILED;
+  sync_directory(target.parent_path());
+  return Replaced::OK;
+}
+
+bool append_file(const fs::path& target, std::string_view bytes, bool sync) {
+  const bool existed = ::access(target.c_str(), F_OK) == 0;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool sized = ::fstat(fd, &st) == 0;
+  bool ok = sized && write_all(fd, bytes) && (!sync || ::fsync(fd) == 0);
+  if (!ok && sized) {
+    if (::ftruncate(fd, st.st_size) != 0) ok = false;
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok && !existed) ::unlink(target.c_str());
+  if (ok && !existed) sync_directory(target.parent_path());
+  return ok;
+}
+
+std::optional<std::string> read_bytes(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void sync_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+std::optional<std::string> read_tail(const fs::path& path, bool whole) {
+  if (whole) return read_bytes(path);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::string last;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    char c = 0;
+    if (::pread(fd, &c, 1, st.st_size - 1) == 1) last.assign(1, c);
+  }
+  ::close(fd);
+  return last;
+}
+
+std::string player_file_name(unsigned number) { return std::to_string(number) + ".usr"; }
+
+void PlayerFiles::build_index() {
+  indexed_ = true;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir_.empty() ? fs::path(".") : dir_, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".usr") != 0) continue;
+    auto [slot, inserted] = index_.try_emplace(lower(name), name);
+    // The same rule as every other lookup: of several spellings the smallest name wins.
+    if (!inserted && name < slot->second) slot->second = name;
+  }
+}
+
+std::optional<fs::path> PlayerFiles::find(unsigned number) {
+  const std::string name = player_file_name(number);
+  struct stat st {};
+  if (::lstat((dir_ / name).c_str(), &st) == 0) return dir_ / name;
+  if (!indexed_) build_index();
+  const auto it = index_.find(name);
+  if (it == index_.end()) return std::nullopt;
+  return dir_ / it->second;
+}
+
+PlayerFiles::Opened PlayerFiles::open(unsigned number) {
+  const fs::path exact = dir_ / player_file_name(number);
+  if (auto file = pc::TextFile::open(exact)) return {Found::OPEN, std::move(file)};
+  const auto path = find(number);
+  if (!path) return {};
+  if (auto file = pc::TextFile::open(*path)) return {Found::OPEN, std::move(file)};
+  return {Found::UNREADABLE, std::nullopt};
+}
+
+void set_write_function_for_test(WriteFunction write) { write_function() = std::move(write); }
+
+}  // namespace qpool::pool_io

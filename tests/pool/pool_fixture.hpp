@@ -1,0 +1,87 @@
+#pragma once
+// A pool in a fresh temporary directory and a session on the simulated door, for the tests of
+// the pool's files.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "pool/file_error.hpp"
+#include "pool/pool_files.hpp"
+#include "pool/program_end.hpp"
+#include "support/sim_door.hpp"
+
+namespace qpool::test {
+
+// A temporary directory removed with everything in it at the end of the test.
+struct TempDir {
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qpool-pool-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool has(const std::string& name) const { return std::filesystem::exists(path / name); }
+  std::filesystem::path path;
+};
+
+// The code a routine ended the program with, or -1 when it returned.
+inline int exit_code_of(const std::function<void()>& routine) {
+  try {
+    routine();
+  } catch (const ProgramEnd& end) {
+    return end.code;
+  }
+  return -1;
+}
+
+class PoolTest : public ::testing::Test {
+ protected:
+  PoolTest() { sim.open_remote(false); }
+
+  // What the caller has received since the last call.
+  std::string sent() { return sim.fossil_->take_sent(); }
+  void caller(const std::string& name) { sim.door.caller.user_name = name; }
+  // A POOL.CFG of status, period, updater and sport, CR LF after each line.
+  void pool_cfg(const std::string& status, int period, const std::string& updater = "JO SYSOP",
+                char sport = 'F') {
+    dir.write("POOL.CFG", status + "\r\n" + std::to_string(period) + "\r\n" + updater + "\r\n" +
+                              sport + "\r\n");
+  }
+  // A schedule of `games` games named T1k,T2k.
+  void schedule(int period, int games, const std::string& title = "WEEK OF PLAY") {
+    std::string text = title + "\r\n";
+    for (int k = 1; k <= games; ++k) {
+      text += "T1" + std::to_string(k) + ",T2" + std::to_string(k) + "\r\n";
+    }
+    dir.write(std::to_string(period) + ".DAT", text);
+  }
+  int error_code_written() {
+    const std::string text = dir.read("error.fil");
+    for (int code = 1; code <= 16; ++code) {
+      if (text == std::string(file_error_text(static_cast<FileErrorCode>(code))) + "\r\n") {
+        return code;
+      }
+    }
+    return 0;
+  }
+
+  TempDir dir;
+  SimDoor sim;
+  Session s{sim.door, dir.path};
+};
+
+}  // namespace qpool::test
