@@ -16,10 +16,10 @@
 namespace qpool::door {
 
 struct InputHooks {
-  std::function<void()> check_time_left;
-  std::function<void()> refresh_status;
-  std::function<bool(std::uint16_t)> sysop_key;  // true when the sysop function took the key
-  std::function<void()> reset_idle;
+  std::function<void()> check_time_left = {};
+  std::function<void()> refresh_status = {};
+  std::function<bool(std::uint16_t)> sysop_key = {};  // true when the sysop function took the key
+  std::function<void()> reset_idle = {};
 };
 
 class DoorInput {
