@@ -1,0 +1,150 @@
+#include "play/make_selections.hpp"
+
+#include "play/play_fixture.hpp"
+
+namespace qpool::test {
+namespace {
+
+class MakeSelectionsTest : public PlayTest {
+ protected:
+  MakeSelectionsTest() {
+    pool('U', 5);
+    schedule(5, "Week of October 4", {"RAMS,BEARS", "COLTS,JETS", "EAGLES,GIANTS"});
+  }
+  void saved_picks() { player(0, "JO SMITH", {"4-121", "5-12T"}, true); }
+  void no_saved_picks() { player(0, "JO SMITH", {"4-121"}, true); }
+};
+
+TEST_F(MakeSelectionsTest, ShowsTheSavedPicksInTheirBrackets) {
+  saved_picks();
+  type_at(1000, "Q");
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), kReturned);
+  const auto screen = this->screen();
+  EXPECT_TRUE(screen->matches_file(expected("make_selections_saved.screen")));
+  EXPECT_EQ(screen->cursor(), std::make_pair(23, 66));
+}
+
+TEST_F(MakeSelectionsTest, FifteenGamesFillRowsSixToTwenty) {
+  no_saved_picks();
+  schedule(5, "Week of October 4",
+           {"RAMS,BEARS", "COLTS,JETS", "EAGLES,GIANTS", "LIONS,PACKERS", "BILLS,DOLPHINS",
+            "CHIEFS,RAIDERS", "SAINTS,FALCONS", "BROWNS,STEELERS", "TITANS,TEXANS", "VIKINGS,BEARS",
+            "CARDINALS,SEAHAWKS", "CHARGERS,BRONCOS", "PATRIOTS,JETS", "RAVENS,BENGALS",
+            "JAGUARS,BUCCANEERS"});
+  type_at(1000, "1");
+  type_at(2000, "Q");
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), kReturned);
+  const auto screen = this->screen();
+  EXPECT_TRUE(screen->matches_file(expected("make_selections_new.screen")));
+  EXPECT_EQ(screen->cursor(), std::make_pair(23, 66));
+}
+
+TEST_F(MakeSelectionsTest, TheFirstPickIsEchoedAtRowSixInYellow) {
+  no_saved_picks();
+  const std::string& drawn = type_at(1000, "t");
+  const std::string& echoed = type_at(2000, "Q");
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), kReturned);
+  EXPECT_EQ(screen_of(drawn)->cell(6, 66).text, " ");
+  const auto after = screen_of(echoed);
+  EXPECT_EQ(after->cell(6, 66).text, "T");
+  EXPECT_EQ(after->cell(6, 66).fg, 14);
+  EXPECT_EQ(after->cursor(), std::make_pair(23, 66));
+}
+
+struct KeyCase {
+  const char* what;
+  bool saved;
+  const char* keys;
+  const char* pick_line;  // what stays in memory
+  char has_picks;
+};
+
+class SelectionKeys : public MakeSelectionsTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(SelectionKeys, LeaveThePickLine) {
+  const KeyCase& c = GetParam();
+  c.saved ? saved_picks() : no_saved_picks();
+  type(c.keys);
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), kReturned) << c.what;
+  EXPECT_EQ(s.player.pick_line, c.pick_line) << c.what;
+  EXPECT_EQ(s.player.has_picks, c.has_picks) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SelectionKeys,
+    ::testing::Values(
+        KeyCase{"a, 3 and Enter are ignored; t is T", false, "a3\rt21Y", "5-T21\n", 'Y'},
+        KeyCase{"Enter confirms", false, "112\r", "5-112\n", 'Y'},
+        KeyCase{"Q part-way over saved picks keeps the mixed line", true, "2Q", "5-22T\n", 'Y'},
+        KeyCase{"Q part-way without saved picks saves nothing", false, "2Q", "5-2", 'N'},
+        KeyCase{"N drops the picks just typed and reloads the saved ones", true, "TTTNQ", "5-12T\n",
+                'Y'},
+        KeyCase{"N without saved picks leaves none", false, "TTTNQ", "", 'N'},
+        KeyCase{"keys other than Y, N and Enter do not answer", false, "2221xY", "5-222\n", 'Y'},
+        KeyCase{"confirmed picks replace saved ones", true, "211y", "5-211\n", 'Y'}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(MakeSelectionsTest, NoAtTheConfirmationRedrawsTheSavedPicks) {
+  saved_picks();
+  type("TTT");
+  const std::string& asked = type_at(1000, "N");
+  const std::string& redrawn = type_at(2000, "Q");
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), kReturned);
+  const auto confirm = screen_of(asked);
+  EXPECT_EQ(confirm->row_text(23), std::string(22, ' ') + "IS THE INFORMATION CORRECT? <Y/n>");
+  const auto again = screen_of(redrawn);
+  EXPECT_EQ(again->cell(6, 66).text, "1");
+  EXPECT_EQ(again->cell(7, 66).text, "2");
+  EXPECT_EQ(again->cell(8, 66).text, "T");
+  EXPECT_EQ(again->cell(8, 66).fg, 10);
+}
+
+TEST_F(MakeSelectionsTest, NoWithoutSavedPicksRedrawsBlankBrackets) {
+  no_saved_picks();
+  type("TTTN");
+  const std::string& redrawn = type_at(1000, "Q");
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), kReturned);
+  const auto again = screen_of(redrawn);
+  for (int row = 6; row <= 8; ++row) EXPECT_EQ(again->cell(row, 66).text, " ");
+  EXPECT_EQ(again->row_text(23).substr(13, 5), "Enter");
+}
+
+// The pool does not load a schedule without games: the caller is told and leaves the door.
+TEST_F(MakeSelectionsTest, APeriodWithoutGamesDoesNotTrapTheCaller) {
+  no_saved_picks();
+  write("5.DAT", "Week of October 4\n");
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), 1);
+  EXPECT_TRUE(exists("ERROR.FIL") || exists("error.fil"));
+}
+
+// Should a schedule without games reach the keys, no pick is taken and Q still leaves.
+TEST_F(MakeSelectionsTest, WithoutGamesOnlyQuitIsTaken) {
+  s.schedule.game_count = 0;
+  type("12TQ");
+  EXPECT_EQ(run([&] { EXPECT_EQ(SELECTION_KEYS(s), EntryNext::SHOW_MENU); }), kReturned);
+  EXPECT_EQ(s.player.pick_line, "");
+  EXPECT_EQ(line->sent, "");
+}
+
+TEST_F(MakeSelectionsTest, ASeasonThatHasEndedShowsItsNotice) {
+  pool('C', 5);
+  saved_picks();
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), kReturned);
+  const auto screen = this->screen();
+  EXPECT_EQ(screen->row_text(12),
+            "              The season has ended!  This option is not available.");
+  EXPECT_EQ(screen->cell(12, 15).fg, 14);
+  EXPECT_EQ(screen->cursor(), std::make_pair(24, 80));
+  EXPECT_EQ(now_ms(), 4000u);
+  EXPECT_EQ(s.player.pick_line, "");  // the notice loads nothing
+}
+
+TEST_F(MakeSelectionsTest, AnEndedCallEndsTheProgram) {
+  no_saved_picks();
+  sim.door.state().call_ended = 1;
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), 1);
+  EXPECT_EQ(line->sent, "");
+}
+
+}  // namespace
+}  // namespace qpool::test

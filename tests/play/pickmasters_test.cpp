@@ -1,0 +1,71 @@
+#include "play/pickmasters.hpp"
+
+#include "play/play_fixture.hpp"
+
+namespace qpool::test {
+namespace {
+
+class PickmastersTest : public PlayTest {
+ protected:
+  PickmastersTest() { pool('U', 9); }
+  // `ties` records at 93 percent among records of lower percentages.
+  void ties(int count) {
+    std::string text = "LOW SCORER,1,5,38\n";
+    for (int i = 1; i <= count; ++i)
+      text += "MASTER " + std::to_string(i) + "," + std::to_string(i) + ",14,93\n" + "RUNNER UP " +
+              std::to_string(i) + "," + std::to_string(i) + ",13,86\n";
+    write("TOP_PICK.FIL", text);
+  }
+  std::unique_ptr<VtermScreen> show(std::string_view keys) {
+    type(keys);
+    EXPECT_EQ(run([&] { SHOW_PICKMASTERS(s); }), kReturned);
+    return screen();
+  }
+};
+
+TEST_F(PickmastersTest, ElevenTiesGoOnTwoPages) {
+  ties(11);
+  const std::string& first = type_at(1000, " ");
+  const std::string& second = type_at(2000, " ");
+  EXPECT_EQ(run([&] { SHOW_PICKMASTERS(s); }), kReturned);
+  const auto page1 = screen_of(first);
+  EXPECT_TRUE(page1->matches_file(expected("pickmasters_page1.screen")));
+  EXPECT_EQ(page1->cursor(), std::make_pair(24, 80));
+  EXPECT_TRUE(screen_of(second)->matches_file(expected("pickmasters_11_page2.screen")));
+}
+
+TEST_F(PickmastersTest, TenTiesPauseAgainWithNothingListed) {
+  ties(10);
+  const std::string& first = type_at(1000, " ");
+  const std::string& second = type_at(2000, " ");
+  EXPECT_EQ(run([&] { SHOW_PICKMASTERS(s); }), kReturned);
+  EXPECT_TRUE(screen_of(first)->matches_file(expected("pickmasters_page1.screen")));
+  EXPECT_TRUE(screen_of(second)->matches_file(expected("pickmasters_10_page2.screen")));
+}
+
+TEST_F(PickmastersTest, TheBestPercentageIsListedInFileOrder) {
+  write("TOP_PICK.FIL", "AL,1,9,75\nBO,2,9,90\nCY,3,5,60\nDI,4,9,90\n");
+  const auto screen = show(" ");
+  EXPECT_EQ(screen->row_text(11),
+            " BO                                   2             9                90%");
+  EXPECT_EQ(screen->row_text(12),
+            " DI                                   4             9                90%");
+  EXPECT_EQ(screen->row_text(13), "");
+  EXPECT_EQ(screen->cell(11, 2).fg, 14);
+  EXPECT_EQ(screen->row_text(23), "                         < PRESS ANY KEY TO CONTINUE >");
+}
+
+TEST_F(PickmastersTest, RecordsWithTwoCommasAreIgnored) {
+  write("TOP_PICK.FIL", "AL,1,75\nBO,2,9,60\nCY,3,99\n");
+  const auto screen = show(" ");
+  EXPECT_EQ(screen->row_text(11).substr(0, 3), " BO");
+  EXPECT_EQ(screen->row_text(12), "");
+}
+
+TEST_F(PickmastersTest, WithoutTheFileNothingIsShown) {
+  show("");
+  EXPECT_EQ(line->sent, "");
+}
+
+}  // namespace
+}  // namespace qpool::test
