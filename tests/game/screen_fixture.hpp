@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include "pool/program_end.hpp"
@@ -27,6 +29,22 @@ inline int exit_code_of(const std::function<void()>& routine) {
   }
   return -1;
 }
+
+// A scratch pool directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qpool-game-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 class CallerScreen {
  public:
