@@ -133,6 +133,9 @@ EntryNext CONFIRM_RESULTS(Session& s) {
   door.door_goto(kPromptRow, 23);
   door.door_puts("IS THE INFORMATION CORRECT? <Y/n> ");
   if (ASK_YES_NO(s) == 0) return EntryNext::START_AGAIN;
+  // One lock from the first player file read to the new POOL.CFG: no other node changes a player
+  // file between the scoring and the period's advance.
+  const PoolLockGuard lock(s);
   BEST_SCORE(s);
   open_next_period(s);
   SAVE_CONFIG(s);
