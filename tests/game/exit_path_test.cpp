@@ -1,0 +1,196 @@
+// The one way out of the program: run_program on a pool in a scratch directory, with the caller on
+// the simulated FOSSIL line. door_close is seen by its closing message, which the caller receives
+// (and the local screen shows) once per close. What the start-up shows between the opening and
+// the closing of the door is not looked at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game/entry.hpp"
+#include "pool/program_end.hpp"
+#include "support/sim_door.hpp"
+
+namespace qpool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kNormalClose = "Returning to system, Please wait...";
+constexpr std::string_view kSysopClose = "Sysop has requested your return to the board...";
+
+std::size_t count(std::string_view text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos;
+       at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+void write_file(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// DOOR.SYS of a remote caller on COM1 with colour, as the BBS writes it.
+std::string door_sys() {
+  const char* lines[] = {"COM1:",   "38400",    "8",        "1",      "19200",
+                         "Y",       "Y",        "Y",        "Y",      "JOHN CALLER",
+                         "Anytown", "555-1212", "555-1212", "SECRET", "100",
+                         "12",      "12/21/26", "3600",     "60",     "GR"};
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\r\n";
+  return text;
+}
+
+class ExitPath : public ::testing::Test {
+ protected:
+  ExitPath() {
+    static int serial = 0;
+    dir = fs::temp_directory_path() /
+          ("qpool-exit-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    fs::create_directories(dir);
+    // Mode 2: the game reads DOOR.SYS itself, so door_open needs no drop-file reader.
+    write_file(dir / "GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTEST BBS\r\n\r\n\r\n2\r\n");
+    write_file(dir / "DOOR.SYS", door_sys());
+    // A locked pool ends after its notice with code 0, whatever comes before it.
+    write_file(dir / "POOL.CFG", "L\r\n1\r\nSYSOP\r\nF\r\n");
+  }
+  ~ExitPath() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  int run(std::string port_option = "PORT:F:1") {
+    std::vector<std::string> args{"qpool", "DOOR.SYS"};
+    if (!port_option.empty()) args.push_back(port_option);
+    game = std::make_unique<Game>(sim.door, args, dir);
+    return run_program(*game);
+  }
+  // Something happens to the call at the first wait after the door opened.
+  void at_first_wait(std::function<void()> event) { sim.machine.clock().at(1, std::move(event)); }
+  bool screen_shows(std::string_view text) {
+    for (int r = 1; r <= 25; ++r) {
+      if (sim.machine.row_text(r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  void expect_closed_once(std::string_view message) {
+    EXPECT_EQ(count(fossil.sent, message), 1U) << fossil.sent;
+    EXPECT_EQ(game->door_closed, 1);
+    EXPECT_FALSE(sim.door.is_open());
+    EXPECT_FALSE(sim.door.screen().hooks_installed());
+  }
+  void expect_never_closed() {
+    EXPECT_EQ(count(fossil.sent, kNormalClose), 0U);
+    EXPECT_FALSE(screen_shows(kNormalClose));
+    EXPECT_EQ(game->door_is_open, 0);
+    EXPECT_EQ(game->door_closed, 0);
+  }
+
+  fs::path dir;
+  test::SimDoor sim;
+  pc::SimFossil fossil{sim.machine.pc(), 0};
+  std::unique_ptr<Game> game;
+};
+
+TEST_F(ExitPath, ANormalEndClosesTheDoorOnceWithCodeZero) {
+  EXPECT_EQ(run(), 0);
+  expect_closed_once(kNormalClose);
+  EXPECT_EQ(game->door_is_open, 1);
+}
+
+TEST_F(ExitPath, AnEndedCallClosesTheDoorOnceWithCodeOne) {
+  at_first_wait([this] {
+    sim.door.state().call_ended = 1;
+    sim.door.state().exit_reason = door::EXIT_SYSOP;
+  });
+  EXPECT_EQ(run(), 1);
+  expect_closed_once(kSysopClose);
+  EXPECT_EQ(count(fossil.sent, kNormalClose), 0U);
+  EXPECT_FALSE(fs::exists(dir / "1.usr")) << "the pool is not loaded after the call ended";
+}
+
+TEST_F(ExitPath, AnErrorClosesTheDoorOnceWithCodeOne) {
+  at_first_wait([] { throw std::runtime_error("the disk went away"); });
+  EXPECT_EQ(run(), 1);
+  expect_closed_once(kNormalClose);
+}
+
+TEST_F(ExitPath, ALostLineClosesTheDoorOnceOnTheLocalScreen) {
+  at_first_wait([this] {
+    sim.door.state().remote_down = 1;
+    sim.door.state().call_ended = 1;
+  });
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(screen_shows("CARRIER LOST!!"));
+  EXPECT_EQ(count(fossil.sent, "CARRIER LOST"), 0U);
+  EXPECT_EQ(game->door_closed, 1);
+  EXPECT_FALSE(sim.door.is_open());
+}
+
+struct FailedOpen {
+  const char* name;
+  std::string game_cfg;  // empty: the fixture's
+  std::string port_option;
+};
+
+TEST_F(ExitPath, AFailedOpenEndsWithCodeOneAndNoClose) {
+  const FailedOpen cases[] = {
+      {"no FOSSIL on port 2", "", "PORT:F:2"},
+      {"a PORT option of one field", "", "PORT:3F8"},
+      {"an IRQ of 8 or more", "", "PORT:3F8:9"},
+      {"a drop file of no known name", "T\r\n/no/such/USERS.DAT\r\nB\r\n\r\n\r\n0\r\n", ""},
+      {"a missing drop file", "T\r\n/no/such/dir/DOOR.SYS\r\nB\r\n\r\n\r\n0\r\n", ""},
+  };
+  for (const FailedOpen& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::SimDoor fresh;
+    pc::SimFossil line(fresh.machine.pc(), 0);
+    if (!c.game_cfg.empty()) write_file(dir / "GAME.CFG", c.game_cfg);
+    Game failed(fresh.door, {"qpool", "DOOR.SYS", c.port_option}, dir);
+    EXPECT_EQ(run_program(failed), 1);
+    EXPECT_EQ(failed.door_is_open, 0);
+    EXPECT_EQ(failed.door_closed, 0);
+    EXPECT_EQ(count(line.sent, kNormalClose), 0U);
+    EXPECT_FALSE(fresh.door.is_open());
+    for (int r = 1; r <= 25; ++r) {
+      EXPECT_EQ(fresh.machine.row_text(r).find(kNormalClose), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ExitPath, EndsBeforeTheOpenHaveCodeOneAndNoClose) {
+  fs::remove(dir / "GAME.CFG");
+  EXPECT_EQ(run(), 1);
+  expect_never_closed();
+  EXPECT_NE(sim.machine.console().dos_text.find("Cannot find GAME.CFG - Program Aborting"),
+            std::string::npos);
+}
+
+TEST_F(ExitPath, ACallEndedBeforeTheStartEndsWithCodeOneAndNoClose) {
+  sim.door.state().call_ended = 1;
+  EXPECT_EQ(run(), 1);
+  expect_never_closed();
+}
+
+TEST_F(ExitPath, CloseAtExitClosesOnlyAnOpenDoorAndOnlyOnce) {
+  Game never_opened(sim.door, {"qpool"}, dir);
+  CLOSE_AT_EXIT(never_opened);
+  EXPECT_EQ(never_opened.door_closed, 0);
+  EXPECT_EQ(count(fossil.sent, kNormalClose), 0U);
+
+  EXPECT_EQ(run(), 0);
+  CLOSE_AT_EXIT(*game);
+  CLOSE_AT_EXIT(*game);
+  expect_closed_once(kNormalClose);
+}
+
+}  // namespace
+}  // namespace qpool
