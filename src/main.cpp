@@ -1,10 +1,23 @@
 // The door on the host machine: the sysop's terminal when it has one, the real clock.
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string_view>
+
 #include "door/platform/host_machine.hpp"
 #include "game/entry.hpp"
 
 int main(int argc, char** argv) {
-  auto machine = qpool::pc::make_host_machine();
-  const int code = qpool::qpool_main(machine->pc(), argc, argv);
-  machine->console().restore();
-  return code;
+  std::optional<std::string_view> port_option;
+  if (argc >= 3) port_option = argv[2];
+  auto machine = qpool::pc::make_host_machine(port_option);
+  try {
+    const int code = qpool::qpool_main(machine->pc(), argc, argv);
+    machine->finish();
+    return code;
+  } catch (const std::exception& error) {
+    machine->finish();  // the terminal first, so the message can be read
+    std::fprintf(stderr, "qpool: %s\n", error.what());
+    return 1;
+  }
 }

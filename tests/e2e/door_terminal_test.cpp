@@ -1,0 +1,183 @@
+// The real door started from a sysop's terminal: what it shows there, how it ends, and that it
+// gives the terminal back as it found it on every way out.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/pty_run.hpp"
+
+namespace qpool::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path kScreens =
+    std::filesystem::path(QPOOL_SOURCE_DIR) / "tests/e2e/screens";
+
+// A DOOR.SYS for a local call of JOHN Q CALLER with 19 minutes left and colour graphics.
+std::vector<std::string> local_door_sys() {
+  return {"COM0:",
+          "0",
+          "8",
+          "1",
+          "38400",
+          "Y",
+          "N",
+          "N",
+          "N",
+          "JOHN Q CALLER",
+          "SPRINGFIELD",
+          "555-0100",
+          "555-0101",
+          "SECRET",
+          "100",
+          "12",
+          "01/01/26",
+          "1140",
+          "19",
+          "GR",
+          "24",
+          "N",
+          "1,2,3",
+          "1",
+          "12/31/99",
+          "7",
+          "Z",
+          "0",
+          "0",
+          "0",
+          "9999",
+          "01/01/70",
+          "C:\\BBS\\MAIN",
+          "C:\\BBS\\GEN",
+          "SYSOP NAME",
+          "JOHNNY",
+          "00:00",
+          "Y",
+          "Y",
+          "Y",
+          "7",
+          "0",
+          "01/01/26",
+          "12:00",
+          "12:00",
+          "9999",
+          "0",
+          "0",
+          "0",
+          "A caller",
+          "0",
+          "0"};
+}
+
+class DoorOnTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A short folder name: GAME.CFG keeps 58 characters of the drop file's path.
+    char name[] = "/tmp/qpe2e-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void write(const std::string& file, const std::vector<std::string>& lines) {
+    std::ofstream out(dir_ / file, std::ios::binary);
+    for (const std::string& line : lines) out << line << "\r\n";
+  }
+
+  // GAME.CFG naming DOOR.SYS in upper case, as a DOS sysop writes it, while the BBS wrote the
+  // file in lower case; and a locked pool, which every caller leaves with code 0.
+  void write_local_call() {
+    write("GAME.CFG",
+          {"THE QUORVANDALE POOL", (dir_ / "DOOR.SYS").string(), "E2E TEST BBS", "", "", "1"});
+    write("door.sys", local_door_sys());
+    write("POOL.CFG", {"L", "1", "SYSOP NAME", "F"});
+  }
+
+  PtyOptions options(std::vector<std::string> args = {"1"}) const {
+    return PtyOptions{.dir = dir_, .args = std::move(args), .env = {}};
+  }
+
+  static void expect_terminal_given_back(const PtyRun& run) {
+    EXPECT_TRUE(same_modes(run.termios_before(), run.termios_after()))
+        << "before: " << describe_modes(run.termios_before())
+        << "\nafter:  " << describe_modes(run.termios_after());
+    EXPECT_FALSE(run.screen().alternate_screen()) << "the terminal was left on the door's screen";
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(DoorOnTerminal, WithoutGameCfgItSaysSoEndsWithCodeOneAndGivesTheTerminalBack) {
+  PtyRun run(options());
+  ASSERT_TRUE(run.wait_for("Cannot find GAME.CFG - Program Aborting")) << run.output();
+  EXPECT_TRUE(run.screen().alternate_screen());  // shown on the door's own screen
+  const PtyExit end = run.wait_exit();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 1);
+  expect_terminal_given_back(run);
+  EXPECT_TRUE(run.door_screen().matches_file(kScreens / "missing_game_cfg.screen"));
+  // The message stays readable on the sysop's terminal after the door has gone.
+  EXPECT_EQ(run.screen().row_text(1), "Cannot find GAME.CFG - Program Aborting");
+}
+
+TEST_F(DoorOnTerminal, ALocalCallOpensTheDoorAndClosesItWithTheClosingMessage) {
+  write_local_call();
+  PtyRun run(options());
+  const PtyExit end = run.wait_exit();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0) << run.door_screen().text();
+  EXPECT_TRUE(run.door_screen().shows("Returning to system, Please wait..."))
+      << run.door_screen().text();
+  EXPECT_FALSE(run.door_screen().shows("Cannot find")) << run.door_screen().text();
+  expect_terminal_given_back(run);
+}
+
+TEST_F(DoorOnTerminal, CtrlCOnTheSysopsKeyboardEndsTheRunAndGivesTheTerminalBack) {
+  write_local_call();
+  PtyRun run(options());
+  // Ctrl-C is the PC's Ctrl-Break; it counts once the door's handler is in place at the open,
+  // so it is typed until the program ends.
+  bool ended = false;
+  for (int i = 0; i < 60 && !ended; ++i) {
+    run.type("\x03");
+    ended = run.wait_ended(250ms);
+  }
+  const PtyExit end = run.wait_exit();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(end.exited) << "signal " << end.signal;
+  EXPECT_EQ(end.code, 1);  // the call ended; a locked pool left alone ends with code 0
+  expect_terminal_given_back(run);
+}
+
+TEST_F(DoorOnTerminal, ASignalThatEndsTheProgramStillGivesTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(strsignal(sig));
+    PtyOptions with = options();
+    // The sanitizers would take the fatal signals for a report of their own.
+    with.env = {"ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0"};
+    PtyRun run(with);
+    ASSERT_TRUE(run.wait_for("Cannot find GAME.CFG")) << run.output();
+    run.send_signal(sig);
+    const PtyExit end = run.wait_exit();
+    EXPECT_EQ(end.signal, sig);
+    expect_terminal_given_back(run);
+  }
+}
+
+TEST_F(DoorOnTerminal, OnTheFossilOptionTheTerminalIsTheCallersAndGetsNoLocalScreen) {
+  PtyRun run(options({"1", "port:f:1"}));
+  const PtyExit end = run.wait_exit();
+  EXPECT_EQ(end.code, 1);
+  EXPECT_EQ(run.output().find("\x1b[?1049h"), std::string::npos) << "a local screen was drawn";
+  EXPECT_TRUE(run.screen().shows("Cannot find GAME.CFG - Program Aborting")) << run.output();
+  EXPECT_TRUE(same_modes(run.termios_before(), run.termios_after()));
+}
+
+}  // namespace
+}  // namespace qpool::test
