@@ -6,6 +6,9 @@
 
 #include "door/console/console.hpp"
 #include "game/game_settings.hpp"
+#include "game/load_pool.hpp"
+#include "game/menu.hpp"
+#include "game/screens.hpp"
 #include "pool/program_end.hpp"
 
 namespace qpool {
@@ -34,6 +37,8 @@ void open_door(Game& game) {
 void start(Game& game) {
   write_door_settings(game);
   const std::int16_t mode = READ_GAME_CFG(game);
+  game.session.game_title = game.settings.game_title;
+  game.session.bbs_name = game.settings.bbs_name;
   if (mode == 2) {
     READ_DOOR_SYS(game);
     game.door().call.game_reads_drop_file = 1;
@@ -43,10 +48,11 @@ void start(Game& game) {
   open_door(game);
   end_if_call_ended(game.door());
   game.door().door_set_ansi(1);
-  // SHOW_TITLE, LOAD_POOL, SHOW_VERSION and ENTER_MAIN_MENU take their places here.
-  game.door().door_puts("THE QUORVANDALE POOL\r\n");
-  game.door().pause_seconds(2);
-  end_program(0);
+  SHOW_TITLE(game.session);
+  LOAD_POOL(game);
+  SHOW_VERSION(game.session);
+  ENTER_MAIN_MENU(game.session);
+  end_program(1);  // the main menu never comes back; should it, the run has gone wrong
 }
 
 }  // namespace
