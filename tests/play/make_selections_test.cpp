@@ -24,6 +24,24 @@ TEST_F(MakeSelectionsTest, ShowsTheSavedPicksInTheirBrackets) {
   EXPECT_EQ(screen->cursor(), std::make_pair(23, 66));
 }
 
+// A caller without colour gets the same screen and no colour sequence.
+TEST_F(MakeSelectionsTest, APlainCallerGetsTheSameTextWithoutColour) {
+  saved_picks();
+  sim.door.state().color_enabled = 0;
+  type_at(1000, "Q");
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), kReturned);
+  EXPECT_EQ(line->sent.find("\x1b[1;"), std::string::npos);
+  EXPECT_EQ(line->sent.find("\x1b[0;"), std::string::npos);
+  const auto plain = this->screen();
+  std::string rule;
+  for (int i = 0; i < 19; ++i) rule += "─";
+  EXPECT_EQ(plain->row_text(1), "    " + rule + " QUORVANDALE FOOTBALL SELECTIONS " + rule);
+  EXPECT_EQ(plain->row_text(6).substr(62), "  [1]");
+  EXPECT_EQ(plain->row_text(23),
+            "             Enter 1 (Team 1), 2 (Team 2), T (Tie), or Q (Quit):");
+  EXPECT_EQ(plain->cursor(), std::make_pair(23, 66));
+}
+
 TEST_F(MakeSelectionsTest, FifteenGamesFillRowsSixToTwenty) {
   no_saved_picks();
   schedule(5, "Week of October 4",
