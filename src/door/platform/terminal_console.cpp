@@ -207,27 +207,41 @@ void TerminalConsole::choose_colours() {
   }
 }
 
+// Light grey on black is the curses pair 0, the terminal's normal colours once curses has
+// started them, so most of a PC screen needs no colour change at all.
+short TerminalConsole::cell_pair(std::uint8_t attr) const {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  switch (colours_) {
+    case ColourMode::kSixteen:
+      return fg == 7 && bg == 0 ? 0 : static_cast<short>(1 + bg * 16 + fg);
+    case ColourMode::kEight:
+      return (fg & 7) == 7 && bg == 0 ? 0 : static_cast<short>(1 + bg * 8 + (fg & 7));
+    case ColourMode::kMono:
+      break;
+  }
+  return 0;
+}
+
+// Blink from bit 7; bold for the bright colours where the terminal has only eight; reverse for
+// a coloured background on a terminal without colours.
+unsigned TerminalConsole::cell_attributes(std::uint8_t attr) const {
+  attr_t attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  if (colours_ != ColourMode::kSixteen && (attr & 0x08)) attrs |= A_BOLD;
+  if (colours_ == ColourMode::kMono && (attr & 0x70)) attrs |= A_REVERSE;
+  return static_cast<unsigned>(attrs);
+}
+
 void TerminalConsole::draw_row(const Video& video, int row) {
   std::array<cchar_t, Video::kCols> line{};
   for (int col = 0; col < Video::kCols; ++col) {
     const Cell& cell = video.cell(row, col);
     const wchar_t text[2] = {static_cast<wchar_t>(kCp437[cell.ch]), L'\0'};
-    const int fg = cell.attr & 0x0F;
-    const int bg = (cell.attr >> 4) & 0x07;
-    attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
-    short pair = 0;
-    if (colours_ == ColourMode::kSixteen) {
-      pair = static_cast<short>(1 + bg * 16 + fg);
-    } else {
-      if (fg & 8) attrs |= A_BOLD;
-      if (colours_ == ColourMode::kEight) pair = static_cast<short>(1 + bg * 8 + (fg & 7));
-      if (colours_ == ColourMode::kMono && bg != 0) attrs |= A_REVERSE;
-    }
-    setcchar(&line[static_cast<std::size_t>(col)], text, attrs, pair, nullptr);
+    setcchar(&line[static_cast<std::size_t>(col)], text, cell_attributes(cell.attr),
+             cell_pair(cell.attr), nullptr);
   }
   mvwadd_wchnstr(stdscr, row, 0, line.data(), std::min(Video::kCols, COLS));
 }
-
 void TerminalConsole::render(const Video& video) {
   if (!active_ || hung_up_) return;
   set_term(screen_);
@@ -243,30 +257,48 @@ void TerminalConsole::render(const Video& video) {
   doupdate();
 }
 
-// Every key waiting on the terminal, taken into the queue. Function and Alt keys (an Esc with a
-// key right behind it) are passed over here; the sysop keys come with the console.
+// Every key waiting on the terminal, taken into the queue. Function, cursor and Alt keys (an Esc
+// with more right behind it) are passed over here; the sysop keys come with the console.
 void TerminalConsole::read_keys() {
   if (!active_) return;
   set_term(screen_);
   bool got_any = false;
-  bool escape = false;
   wint_t ch = 0;
   for (int got; (got = wget_wch(stdscr, &ch)) != ERR;) {
     got_any = true;
     if (got == KEY_CODE_YES) {
+      escape_ = Escape::kNone;
       if (ch == KEY_ENTER) keys_.push_back(Keyboard::key_for_ascii(kEnter));
       if (ch == KEY_BACKSPACE) keys_.push_back(Keyboard::key_for_ascii(kBackspace));
-      escape = false;
-    } else if (escape) {
-      escape = false;  // Alt and a key
-    } else if (ch == kEscape) {
-      escape = true;
     } else {
-      take_key(static_cast<std::uint32_t>(ch));
+      take_char(static_cast<std::uint32_t>(ch));
     }
   }
-  if (escape) keys_.push_back(Keyboard::key_for_ascii(kEscape));
+  if (escape_ == Escape::kEsc) keys_.push_back(Keyboard::key_for_ascii(kEscape));
+  escape_ = Escape::kNone;
   watch_for_hang_up(got_any);
+}
+
+// Follows an Esc through the sequence a terminal sends for a key curses does not know.
+void TerminalConsole::take_char(std::uint32_t ch) {
+  switch (escape_) {
+    case Escape::kNone:
+      if (ch == kEscape) {
+        escape_ = Escape::kEsc;
+      } else {
+        take_key(ch);
+      }
+      return;
+    case Escape::kEsc:
+      escape_ = ch == '[' ? Escape::kCsi : ch == 'O' ? Escape::kSs3 : Escape::kNone;
+      return;
+    case Escape::kCsi:
+      if (ch >= 0x40 && ch <= 0x7E) escape_ = Escape::kNone;
+      return;
+    case Escape::kSs3:
+      escape_ = Escape::kNone;
+      return;
+  }
 }
 
 void TerminalConsole::take_key(std::uint32_t ch) {

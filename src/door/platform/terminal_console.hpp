@@ -43,11 +43,15 @@ class TerminalConsole : public SysopConsole {
 
  private:
   enum class ColourMode { kSixteen, kEight, kMono };
+  enum class Escape { kNone, kEsc, kCsi, kSs3 };
 
   void start_terminal(const char* term_type);
   void choose_colours();
+  short cell_pair(std::uint8_t attr) const;
+  unsigned cell_attributes(std::uint8_t attr) const;
   void draw_row(const Video& video, int row);
   void read_keys();
+  void take_char(std::uint32_t ch);
   void take_key(std::uint32_t ch);
   void watch_for_hang_up(bool got_any);
 
@@ -63,6 +67,7 @@ class TerminalConsole : public SysopConsole {
   std::vector<Cell> shown_;  // the cells last drawn, row by row
   std::deque<std::uint16_t> keys_;
   int breaks_ = 0;
+  Escape escape_ = Escape::kNone;
   std::string dos_text_;  // messages written to the DOS console, shown again after the exit
   bool dos_escape_ = false;
   bool dos_sequence_ = false;
