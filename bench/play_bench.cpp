@@ -67,11 +67,24 @@ struct Caller {
   Session s;
 };
 
-// Times `feature` with `keys` waiting; the bytes counter is what the caller received.
+// The bytes of each screen: what was sent from one clear of the screen to the next.
+void count_screens(benchmark::State& state, const std::string& sent) {
+  std::size_t start = 0;
+  for (int n = 1; start < sent.size(); ++n) {
+    const std::size_t next = sent.find("\x1b[2J", start + 1);
+    const std::size_t end = next == std::string::npos ? sent.size() : next;
+    state.counters["screen" + std::to_string(n)] = static_cast<double>(end - start);
+    start = end;
+  }
+}
+
+// Times `feature` with `keys` waiting; the counters are what the caller received, in all and by
+// screen.
 void measure(benchmark::State& state, const std::string& keys,
              const std::function<void(Session&)>& feature) {
   Pool pool;
   std::size_t bytes = 0;
+  std::string sent;
   for (auto _ : state) {
     state.PauseTiming();
     auto caller = std::make_unique<Caller>(pool);
@@ -83,10 +96,12 @@ void measure(benchmark::State& state, const std::string& keys,
     }
     state.PauseTiming();
     bytes = caller->line.sent.size();
+    sent = std::move(caller->line.sent);
     caller.reset();
     state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+  count_screens(state, sent);
 }
 
 void MakeSelectionsScreen(benchmark::State& state) {

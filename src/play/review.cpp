@@ -132,7 +132,7 @@ void REVIEW_PERIOD(Session& s) {
     end_if_call_ended(door);
     door.door_clear_screen();
     door.door_set_color(7);
-    if (s.config.current_period <= 1) return no_previous_period_notice(door);
+    if (s.config.current_period == 1) return no_previous_period_notice(door);
     send_period_range(s);
     const std::string entry = read_entry(door);
     if (entry == " " || entry.size() > 3) continue;
