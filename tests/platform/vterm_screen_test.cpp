@@ -56,9 +56,9 @@ TEST(VtermScreen, ColoursReadBackAsThePcNumbersThem) {
     screen.feed_cp437(std::string(c.sequence) + "X");
     const ScreenCell cell = screen.cell(1, 1);
     EXPECT_EQ(cell.text, "X");
-    EXPECT_EQ(cell.fg, c.fg) << c.sequence + 1;
-    EXPECT_EQ(cell.bg, c.bg) << c.sequence + 1;
-    EXPECT_EQ(cell.blink, c.blink) << c.sequence + 1;
+    EXPECT_EQ(cell.fg, c.fg) << std::string_view(c.sequence).substr(1);
+    EXPECT_EQ(cell.bg, c.bg) << std::string_view(c.sequence).substr(1);
+    EXPECT_EQ(cell.blink, c.blink) << std::string_view(c.sequence).substr(1);
   }
 }
 
