@@ -10,7 +10,7 @@ namespace {
 constexpr unsigned kLastNumber = 65534;
 
 // The period's line of an open player file (line 1 already read), up to a blank line.
-std::optional<std::string> find_period_line(pc::TextFile& file, int period) {
+std::optional<std::string> find_period_line(pool_io::TextLines& file, int period) {
   while (auto line = pool_io::read_whole_line(file)) {
     if (pool_io::is_blank_line(*line)) break;
     if (is_line_of_period(*line, period)) return line;
@@ -111,8 +111,8 @@ void GET_PICK(Session& s) {
   player.has_picks = 'N';
   if (player.player_is_new == 'Y') return;
   const auto path = pc::find_any_case(s.dir, player.OLDUSER);
-  std::optional<pc::TextFile> file;
-  if (path) file = pc::TextFile::open(*path);
+  std::optional<pool_io::TextLines> file;
+  if (path) file = pool_io::TextLines::open(*path);
   if (!file) detail::file_error(s, 7);
   pool_io::read_whole_line(*file);
   if (auto line = find_period_line(*file, s.config.current_period)) {

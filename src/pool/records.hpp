@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qpool {
 
@@ -42,6 +43,17 @@ struct PlayerState {
 
 struct TopPickRecord {
   std::string name, period, correct, percent;
+};
+
+// What the scoring scan of a period learnt for the record scan that follows it: the file numbers
+// of the players holding the best count. Bounded, so that memory never grows with the number of
+// players: past kMost ties the record scan goes over every file again.
+struct BestPickers {
+  static constexpr std::size_t kMost = 1024;
+  std::vector<std::uint16_t> numbers;
+  bool complete = false;
+  std::int16_t period = -1;
+  std::int16_t best = 0;
 };
 
 // Shared by the two entry screens (make selections and the results update).

@@ -21,22 +21,58 @@ int count_correct(std::string_view pick_line, std::string_view result_line) {
   return correct;
 }
 
-// Calls `score(name, pick_line)` for every player with a line for the current period, in the
-// order of the file numbers, up to the first number without a file.
+// The period's line of an opened player file, after its name line.
+std::optional<std::string> period_line(pool_io::TextLines& file, int period) {
+  while (auto line = pool_io::read_whole_line(file)) {
+    if (pool_io::is_blank_line(*line)) break;
+    if (is_line_of_period(*line, period)) return line;
+  }
+  return std::nullopt;
+}
+
+// Calls `score(number, name, pick_line)` for the player file `number` when it holds a line for
+// the current period; false when there is no such file.
+template <typename Score>
+bool visit_player(Session& s, pool_io::PlayerFiles& files, unsigned number, FileErrorCode code,
+                  Score&& score) {
+  auto opened = files.open(number);
+  if (opened.found == pool_io::PlayerFiles::Found::MISSING) return false;
+  if (!opened.file) detail::file_error(s, code);
+  const std::string name = pool_io::read_whole_line(*opened.file).value_or("");
+  if (auto line = period_line(*opened.file, s.config.current_period)) score(number, name, *line);
+  return true;
+}
+
+// Every player in the order of the file numbers, up to the first number without a file.
 template <typename Score>
 void scan_players(Session& s, FileErrorCode code, Score&& score) {
   pool_io::PlayerFiles files(s.dir);
-  for (unsigned n = 0; n <= kLastNumber; ++n) {
-    auto opened = files.open(n);
-    if (opened.found == pool_io::PlayerFiles::Found::MISSING) return;
-    if (!opened.file) detail::file_error(s, code);
-    const std::string name = pool_io::read_whole_line(*opened.file).value_or("");
-    while (auto line = pool_io::read_whole_line(*opened.file)) {
-      if (pool_io::is_blank_line(*line)) break;
-      if (!is_line_of_period(*line, s.config.current_period)) continue;
-      score(name, *line);
-      break;
-    }
+  for (unsigned n = 0; n <= kLastNumber && visit_player(s, files, n, code, score); ++n) {
+  }
+}
+
+void remember_picker(BestPickers& best, unsigned number, int correct, int before) {
+  if (correct <= 0 || correct < before) return;
+  if (correct > before) {
+    best.numbers.clear();
+    best.complete = true;
+  }
+  if (best.numbers.size() == BestPickers::kMost) best.complete = false;
+  if (best.complete) best.numbers.push_back(static_cast<std::uint16_t>(number));
+}
+
+// The record scan: only the players the scoring scan found at the best count, when it could
+// remember them all (nothing changed the files between, as the update holds the lock).
+template <typename Score>
+void scan_best_players(Session& s, Score&& score) {
+  const BestPickers& best = s.best_pickers;
+  if (!best.complete || best.period != s.config.current_period || best.best != s.best_correct) {
+    scan_players(s, 11, score);
+    return;
+  }
+  pool_io::PlayerFiles files(s.dir);
+  for (std::uint16_t n : best.numbers) {
+    if (!visit_player(s, files, n, 11, score)) detail::file_error(s, 11);
   }
 }
 
@@ -102,10 +138,14 @@ void BEST_SCORE(Session& s) {
   detail::end_if_call_ended(s);
   lock_pool(s);  // held to the end of the update: SAVE_CONFIG lets it go
   s.best_correct = 0;
-  scan_players(s, 9, [&](const std::string&, std::string_view pick_line) {
+  s.best_pickers = BestPickers{{}, true, s.config.current_period, 0};
+  scan_players(s, 9, [&](unsigned n, const std::string&, std::string_view pick_line) {
+    const int before = s.best_correct;
     s.correct = 0;
     SCORE_PLAYER(s, pick_line);
+    remember_picker(s.best_pickers, n, s.correct, before);
   });
+  s.best_pickers.best = s.best_correct;
   BUILD_STRING(s);
 }
 
@@ -114,7 +154,7 @@ void BUILD_STRING(Session& s) {
   lock_pool(s);
   forget_earlier_update(s);
   if (s.best_correct > 0) {
-    scan_players(s, 11, [&](const std::string& name, std::string_view pick_line) {
+    scan_best_players(s, [&](unsigned, const std::string& name, std::string_view pick_line) {
       s.correct = static_cast<std::int16_t>(count_correct(pick_line, s.result_line));
       if (s.correct != s.best_correct) return;
       FORMAT_TOP_PICK(s, pool_io::without_line_end(name));
@@ -122,6 +162,7 @@ void BUILD_STRING(Session& s) {
     });
     pool_io::sync_file(pool_io::pool_path(s.dir, "top_pick.fil"));
   }
+  s.best_pickers.complete = false;  // the files may change once the lock is let go
   SAVE_WINDATA(s);
 }
 

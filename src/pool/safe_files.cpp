@@ -141,6 +141,53 @@ std::optional<std::string> read_tail(const fs::path& path, bool whole) {
   return last;
 }
 
+std::optional<TextLines> TextLines::open(const fs::path& path) {
+  return open_at(AT_FDCWD, path.c_str());
+}
+
+std::optional<TextLines> TextLines::open_at(int dir_fd, const char* name) {
+  // A read for scoring leaves the access times alone where the system lets it (the file's owner).
+  int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  bool failed = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    failed = n < 0;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    // A regular file gives less than was asked only at its end: no second call for a small file.
+    if (static_cast<std::size_t>(n) < sizeof buffer) break;
+  }
+  ::close(fd);
+  if (failed) return std::nullopt;  // a directory, say: found but not readable
+  return decode(bytes);
+}
+
+TextLines TextLines::decode(std::string_view bytes) {
+  TextLines lines;
+  lines.text_.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\x1a') break;
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;  // CR LF: the LF stays
+    lines.text_ += c;
+  }
+  return lines;
+}
+
+std::optional<std::string> TextLines::read_line() {
+  if (at_ >= text_.size()) return std::nullopt;
+  const std::size_t end = text_.find('\n', at_);
+  const std::size_t next = end == std::string::npos ? text_.size() : end + 1;
+  std::string line = text_.substr(at_, next - at_);
+  at_ = next;
+  return line;
+}
+
 std::string player_file_name(unsigned number) { return std::to_string(number) + ".usr"; }
 
 void PlayerFiles::build_index() {
@@ -150,7 +197,11 @@ void PlayerFiles::build_index() {
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() < 4 || strcasecmp(name.c_str() + name.size() - 4, ".usr") != 0) continue;
-    auto [slot, inserted] = index_.try_emplace(lower(name), name);
+    // Lower-case names are found by their exact spelling; only the others need the index, which
+    // so stays empty in a pool of the door's own files, however many players it has.
+    const std::string key = lower(name);
+    if (key == name) continue;
+    auto [slot, inserted] = index_.try_emplace(key, name);
     // The same rule as every other lookup: of several spellings the smallest name wins.
     if (!inserted && name < slot->second) slot->second = name;
   }
@@ -166,12 +217,20 @@ std::optional<fs::path> PlayerFiles::find(unsigned number) {
   return dir_ / it->second;
 }
 
+PlayerFiles::PlayerFiles(fs::path dir) : dir_(std::move(dir)) {
+  dir_fd_ = ::open(dir_.empty() ? "." : dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+PlayerFiles::~PlayerFiles() {
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+}
+
 PlayerFiles::Opened PlayerFiles::open(unsigned number) {
-  const fs::path exact = dir_ / player_file_name(number);
-  if (auto file = pc::TextFile::open(exact)) return {Found::OPEN, std::move(file)};
+  const std::string name = player_file_name(number);
+  if (auto file = TextLines::open_at(dir_fd_, name.c_str())) return {Found::OPEN, std::move(file)};
   const auto path = find(number);
   if (!path) return {};
-  if (auto file = pc::TextFile::open(*path)) return {Found::OPEN, std::move(file)};
+  if (auto file = TextLines::open(*path)) return {Found::OPEN, std::move(file)};
   return {Found::UNREADABLE, std::nullopt};
 }
 

@@ -25,6 +25,22 @@ fs::path pool_path(const fs::path& dir, std::string_view name);
 
 // The next line read whole, whatever its length, with its LF; nothing at the end of the text.
 std::optional<std::string> read_whole_line(pc::TextFile& file);
+
+// A small text file read in one go, its lines given out whole by the rules of pc::TextFile (CR LF
+// is one line end, a lone CR stays, 1Ah ends the text). The scans of thousands of player files
+// read them this way: one open, one read, one close each.
+class TextLines {
+ public:
+  static std::optional<TextLines> open(const fs::path& path);
+  static std::optional<TextLines> open_at(int dir_fd, const char* name);
+  static TextLines decode(std::string_view bytes);
+  std::optional<std::string> read_line();
+
+ private:
+  std::string text_;
+  std::size_t at_ = 0;
+};
+inline std::optional<std::string> read_whole_line(TextLines& file) { return file.read_line(); }
 // A line without its LF.
 std::string_view without_line_end(std::string_view line);
 // True for a line that begins with its line end: readers of the pool's line lists stop there.
@@ -48,11 +64,14 @@ std::optional<std::string> read_bytes(const fs::path& path);
 // the directory is listed once, at the first miss, for the names in other cases.
 class PlayerFiles {
  public:
-  explicit PlayerFiles(fs::path dir) : dir_(std::move(dir)) {}
+  explicit PlayerFiles(fs::path dir);
+  ~PlayerFiles();
+  PlayerFiles(const PlayerFiles&) = delete;
+  PlayerFiles& operator=(const PlayerFiles&) = delete;
   enum class Found { MISSING, UNREADABLE, OPEN };
   struct Opened {
     Found found = Found::MISSING;
-    std::optional<pc::TextFile> file;
+    std::optional<TextLines> file;
   };
   Opened open(unsigned number);
   std::optional<fs::path> find(unsigned number);
@@ -61,6 +80,7 @@ class PlayerFiles {
   void build_index();
 
   fs::path dir_;
+  int dir_fd_ = -1;
   bool indexed_ = false;
   std::unordered_map<std::string, std::string> index_;  // lower-case name -> name on disk
 };

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "pool_fixture.hpp"
+
+namespace qpool {
+namespace {
+
+using test::exit_code_of;
+using test::PoolTest;
+
+class PlayerSave : public PoolTest {
+ protected:
+  PlayerSave() { s.config.current_period = 4; }
+  void player(int n, const std::string& text) { dir.write(std::to_string(n) + ".usr", text); }
+  // The caller as the start of the run leaves them: found (or not) with the period's picks.
+  void start(const std::string& name) {
+    caller(name);
+    s.player = PlayerState{};
+    IS_PLAYER_NEW(s);
+  }
+  void confirm(const std::string& pick_line) {
+    s.player.pick_line = pick_line;
+    s.player.has_picks = 'Y';
+  }
+};
+
+TEST_F(PlayerSave, ANewCallerWithoutPicksGetsTheNameLineAlone) {
+  for (int n = 0; n < 5; ++n) player(n, "P" + std::to_string(n) + "\r\n");
+  start("NEW ONE");
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("5.usr"), "NEW ONE\r\n");
+  start("new one");
+  EXPECT_EQ(s.player.player_is_new, 'N');
+  EXPECT_EQ(s.player.OLDUSER, "5.usr");
+}
+
+TEST_F(PlayerSave, ANewCallersPicksFollowTheName) {
+  start("NEW ONE");
+  confirm("4-12T\n");
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("0.usr"), "NEW ONE\r\n4-12T\r\n");
+}
+
+TEST_F(PlayerSave, PicksAreAppendedOrReplacedWhereTheyStand) {
+  struct Case {
+    std::string before, pick_line, after;
+  } cases[] = {
+      // a period not yet in the file: appended at the end
+      {"ME\r\n3-11\r\n", "4-2T\n", "ME\r\n3-11\r\n4-2T\r\n"},
+      // a period in the file: only that line changes
+      {"ME\r\n3-11\r\n4-11\r\n5-22\r\n", "4-2T\n", "ME\r\n3-11\r\n4-2T\r\n5-22\r\n"},
+      // a stored line of another length is written whole in its place
+      {"ME\r\n4-1111\r\n5-22\r\n", "4-2T\n", "ME\r\n4-2T\r\n5-22\r\n"},
+      {"ME\r\n4-1\r\n5-22\r\n", "4-2T2\n", "ME\r\n4-2T2\r\n5-22\r\n"},
+      // a last line without its line end: another line never runs into it
+      {"ME\r\n3-11", "4-2T\n", "ME\r\n3-11\r\n4-2T\r\n"},
+      // a blank line: a rewrite drops it and what follows
+      {"ME\r\n4-11\r\n\r\n6-22\r\n", "4-2T\n", "ME\r\n4-2T\r\n"},
+      // ... and an appended line goes before it, where readers find it
+      {"ME\r\n3-11\r\n\r\n6-22\r\n", "4-2T\n", "ME\r\n3-11\r\n4-2T\r\n\r\n6-22\r\n"},
+      // bare LF lines come back as CR LF
+      {"ME\n4-11\n", "4-22\n", "ME\r\n4-22\r\n"},
+  };
+  for (const Case& c : cases) {
+    player(0, c.before);
+    start("ME");
+    confirm(c.pick_line);
+    SAVEPICKS(s);
+    EXPECT_EQ(dir.read("0.usr"), c.after) << c.before;
+    EXPECT_FALSE(dir.has("hold.fil"));
+    start("ME");
+    EXPECT_EQ(s.player.pick_line, c.pick_line) << c.before;
+  }
+}
+
+TEST_F(PlayerSave, QuittingWithoutChangesLeavesTheFileAsItWas) {
+  for (const std::string before : {"ME\r\n4-12\r\n5-TT\r\n", "ME\r\n3-11\r\n4-12", "ME\r\n"}) {
+    player(0, before);
+    start("ME");
+    SAVEPICKS(s);
+    EXPECT_EQ(dir.read("0.usr"), before);
+  }
+}
+
+TEST_F(PlayerSave, PicksTakenBackAreNeverWrittenOverTheStoredLine) {
+  player(0, "ME\r\n4-12\r\n");
+  start("ME");
+  s.player.has_picks = 'N';
+  s.player.pick_line.clear();
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("0.usr"), "ME\r\n4-12\r\n");
+}
+
+TEST_F(PlayerSave, ANewCallerWhoseNumberWasTakenMeanwhileGetsTheNextFreeOne) {
+  player(0, "A\r\n");
+  start("NEW ONE");
+  ASSERT_EQ(s.player.OLDUSER, "1.usr");
+  player(1, "OTHER NODE\r\n");  // another node saved its new caller first
+  confirm("4-11\n");
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("1.usr"), "OTHER NODE\r\n");
+  EXPECT_EQ(dir.read("2.usr"), "NEW ONE\r\n4-11\r\n");
+  EXPECT_EQ(s.player.OLDUSER, "2.usr");
+}
+
+TEST_F(PlayerSave, TheSameCallerSavedMeanwhileOnAnotherNodeKeepsOneFile) {
+  start("TWICE");
+  player(0, "TWICE\r\n3-11\r\n");
+  confirm("4-22\n");
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("0.usr"), "TWICE\r\n3-11\r\n4-22\r\n");
+  EXPECT_FALSE(dir.has("1.usr"));
+  EXPECT_EQ(s.player.player_is_new, 'N');
+}
+
+TEST_F(PlayerSave, ThePlayersOwnSpellingOfTheFileNameIsKept) {
+  dir.write("0.USR", "ME\r\n4-11\r\n");
+  start("ME");
+  confirm("4-22\n");
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("0.USR"), "ME\r\n4-22\r\n");
+  EXPECT_FALSE(dir.has("0.usr"));
+}
+
+TEST_F(PlayerSave, ANewCallerWhenEveryNumberIsTakenPlaysButIsFileError13AtSave) {
+  for (int n = 0; n <= 65534; ++n) player(n, "P\r\n");
+  start("NEW ONE");
+  EXPECT_EQ(s.player.OLDUSER, "");
+  EXPECT_EQ(s.player.player_is_new, 'Y');
+  confirm("4-11\n");
+  EXPECT_EQ(exit_code_of([&] { SAVEPICKS(s); }), 1);
+  EXPECT_EQ(error_code_written(), 13);
+  EXPECT_FALSE(dir.has("65535.usr"));
+  EXPECT_FALSE(dir.has("hold.fil"));
+}
+
+TEST_F(PlayerSave, AFailedWriteKeepsTheOldFile) {
+  player(0, "ME\r\n4-11\r\n");
+  start("ME");
+  confirm("4-22\n");
+  std::filesystem::create_directory(dir.path / "hold.fil");  // cannot be written
+  EXPECT_EQ(exit_code_of([&] { SAVEPICKS(s); }), 1);
+  EXPECT_EQ(error_code_written(), 14);
+  EXPECT_EQ(dir.read("0.usr"), "ME\r\n4-11\r\n");
+}
+
+}  // namespace
+}  // namespace qpool
