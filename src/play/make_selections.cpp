@@ -3,15 +3,12 @@
 #include <cctype>
 #include <string>
 
-#include "door/platform/cp437.hpp"
 #include "play/prompts.hpp"
 #include "play/screen_parts.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
 
 namespace qpool {
-
-using namespace pc::literals;
 
 namespace {
 
@@ -38,24 +35,15 @@ void send_game_row(Session& s, int k) {
   door.door_puts("]\r\n");
 }
 
-void send_selections_footer(Session& s, int games) {
-  door::Door& door = s.door;
-  s.entry.entered_count = 0;
-  send_new_lines(door, games == 0 ? 15 : 16 - games);
-  door.door_set_color(9);
-  send_rule(door, 5, 70);
-  door.door_newline();
-  door.door_set_color(15);
-  door.door_puts_list({"             ", "Enter 1 (Team 1), 2 (Team 2), T (Tie), or Q (Quit): "});
-}
-
 void draw_selections(Session& s) {
   const int games = listed_games(s.schedule);
   s.entry.pick_echo_row = 6;
   SELECTIONS_HEADING(s);
   for (int k = 1; k <= games; ++k) send_game_row(s, k);
   if (games == 0) send_no_games_line(s.door);
-  send_selections_footer(s, games);
+  s.entry.entered_count = 0;
+  send_entry_footer(s.door, games,
+                    {"             ", "Enter 1 (Team 1), 2 (Team 2), T (Tie), or Q (Quit): "});
 }
 
 }  // namespace
@@ -90,10 +78,7 @@ void SELECTIONS_HEADING(Session& s) {
   end_if_call_ended(door);
   door.door_clear_screen();
   door.door_set_color(9);
-  const std::string rule(19, "─"_cp437[0]);
-  send_centred_heading(door, rule + " QUORVANDALE" +
-                                 std::string(sport_word(s.config.sport_letter())) + "SELECTIONS " +
-                                 rule);
+  send_centred_heading(door, entry_heading(s.config.sport_letter(), "SELECTIONS "));
   door.door_set_color(11);
   send_centred_heading(door, period_heading(s.config.current_period));
   send_title_line(door, s.schedule.title());

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <string>
 
-#include "door/platform/cp437.hpp"
 #include "play/farewell.hpp"
 #include "play/prompts.hpp"
 #include "play/screen_parts.hpp"
@@ -11,8 +10,6 @@
 #include "pool/program_end.hpp"
 
 namespace qpool {
-
-using namespace pc::literals;
 
 namespace {
 
@@ -30,24 +27,15 @@ void send_result_row(Session& s, int k) {
   door.door_puts("[ ]\r\n");
 }
 
-void send_update_footer(Session& s, int games) {
-  door::Door& door = s.door;
-  s.entry.entered_count = 0;
-  send_new_lines(door, games == 0 ? 15 : 16 - games);
-  door.door_set_color(9);
-  send_rule(door, 5, 70);
-  door.door_newline();
-  door.door_set_color(15);
-  door.door_puts("       Enter 1 (Team 1), 2 (Team 2), T (Tie), U (Unknown), or Q (Quit): ");
-}
-
 void draw_update(Session& s) {
   const int games = listed_games(s.schedule);
   s.entry.result_echo_row = 6;
   UPDATE_HEADING(s);
   for (int k = 1; k <= games; ++k) send_result_row(s, k);
   if (games == 0) send_no_games_line(s.door);
-  send_update_footer(s, games);
+  s.entry.entered_count = 0;
+  send_entry_footer(s.door, games,
+                    {"       Enter 1 (Team 1), 2 (Team 2), T (Tie), U (Unknown), or Q (Quit): "});
 }
 
 bool is_result_key(char key) { return key == '1' || key == '2' || key == 'T' || key == 'U'; }
@@ -77,10 +65,7 @@ void UPDATE_HEADING(Session& s) {
   end_if_call_ended(door);
   door.door_clear_screen();
   door.door_set_color(9);
-  const std::string rule(19, "─"_cp437[0]);
-  send_centred_heading(
-      door,
-      rule + " QUORVANDALE" + std::string(sport_word(s.config.sport_letter())) + "UPDATE " + rule);
+  send_centred_heading(door, entry_heading(s.config.sport_letter(), "UPDATE "));
   door.door_set_color(11);
   send_centred_heading(door, period_heading(s.config.current_period));
   send_title_line(door, s.schedule.title());

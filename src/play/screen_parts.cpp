@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/platform/cp437.hpp"
+#include "pool/pool_files.hpp"
 
 namespace qpool {
 
@@ -31,6 +32,21 @@ int listed_games(const PeriodSchedule& schedule) {
 void send_no_games_line(door::Door& door) {
   door.door_set_color(12);
   door.door_puts("          There are no games in this period's schedule.\r\n");
+}
+
+std::string entry_heading(char sport_letter, std::string_view word) {
+  const std::string rule(19, "─"_cp437[0]);
+  return rule + " QUORVANDALE" + std::string(sport_word(sport_letter)) + std::string(word) + rule;
+}
+
+void send_entry_footer(door::Door& door, int games,
+                       std::initializer_list<std::string_view> prompt) {
+  send_new_lines(door, games == 0 ? 15 : 16 - games);
+  door.door_set_color(9);
+  send_rule(door, 5, 70);
+  door.door_newline();
+  door.door_set_color(15);
+  door.door_puts_list(prompt);
 }
 
 char mark_at(std::string_view line, int k) {
