@@ -30,9 +30,12 @@ test: build asan
 bench: build
 	$(BUILD)/bench/qpool_bench
 
+# The libraries are instrumented too, so the fuzzer sees coverage and faults in the parsers.
 fuzz:
 	cmake -S . -B fuzz-build -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQPOOL_LIBFUZZER=ON -DQPOOL_BENCH=OFF -DQPOOL_WERROR=OFF
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQPOOL_LIBFUZZER=ON -DQPOOL_BENCH=OFF -DQPOOL_WERROR=OFF \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined \
+	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined
 	cmake --build fuzz-build -j $(JOBS)
 
 format:
