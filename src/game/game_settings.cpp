@@ -1,5 +1,6 @@
 #include "game/game_settings.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <system_error>
 
@@ -99,7 +100,9 @@ std::int16_t READ_GAME_CFG(Game& game) {
   std::string lines[6];
   read_lines(*file, lines);
   game.settings.game_title = cut_keeping_line_end(lines[0], kTitleWidth);
-  game.settings.drop_file_path = without_line_end(lines[1]).substr(0, kPathWidth);
+  // The path ends at a NUL byte, as the file system would end it there.
+  const std::string path = without_line_end(lines[1]);
+  game.settings.drop_file_path = path.substr(0, std::min(path.find('\0'), kPathWidth));
   game.settings.bbs_name = cut_keeping_line_end(lines[2], kBbsNameWidth);
   game.settings.drop_file_mode = door::field::number(lines[5]);
   game.session.game_title = game.settings.game_title;

@@ -140,6 +140,25 @@ TEST_F(GameSettingsTest, FewerThanSixLinesGiveEmptyFieldsAndMode0) {
   EXPECT_EQ(game.settings.drop_file_path, "/bbs/door.sys");
 }
 
+TEST_F(GameSettingsTest, BinaryBytesInGameCfgEndTheTextWhereTheyWould) {
+  using namespace std::string_literals;
+  write("game.cfg",
+        "T\xFF\xFE\r\n/bbs/door.sys\0/etc\r\nQ\x1A"
+        "BBS\r\n\r\n\r\n2\r\n"s);
+  EXPECT_EQ(READ_GAME_CFG(game), 0);  // the text ended inside line 3
+  EXPECT_EQ(game.settings.game_title, "T\xFF\xFE\n");
+  EXPECT_EQ(game.settings.drop_file_path, "/bbs/door.sys");
+  EXPECT_EQ(game.settings.bbs_name, "Q");
+}
+
+TEST_F(GameSettingsTest, ATenMegabyteGameCfgReadsOnlyItsSixLines) {
+  std::string big = "THE POOL\r\n/bbs/door.sys\r\nQBBS\r\n\r\n\r\n2\r\n";
+  big += std::string(10u << 20, 'x');
+  write("game.cfg", big);
+  EXPECT_EQ(READ_GAME_CFG(game), 2);
+  EXPECT_EQ(game.settings.drop_file_path, "/bbs/door.sys");
+}
+
 TEST_F(GameSettingsTest, AGameCfgNamedInUpperCaseIsFound) {
   write("GAME.CFG", dos_lines({"THE POOL", "/bbs/door.sys", "QBBS", "", "", "2"}));
   EXPECT_EQ(READ_GAME_CFG(game), 2);
@@ -243,6 +262,23 @@ TEST_F(GameSettingsTest, DoorSysTextsAreCutToTheirWidths) {
   READ_DOOR_SYS(game);
   EXPECT_EQ(door.caller.user_name, std::string(25, 'n'));
   EXPECT_EQ(door.caller.city, std::string(24, 'x'));
+}
+
+TEST_F(GameSettingsTest, BinaryBytesAndABigDoorSysReadSafely) {
+  auto lines = door_sys();
+  lines[9] = std::string("Jo\0hn", 5);
+  lines[10] = "\xFF\xFE";
+  lines[14] = "\x1A";  // the text ends here: lines 15 to 20 read as empty
+  std::string text = dos_lines(lines) + std::string(10u << 20, 'G');
+  write("game.cfg", dos_lines({"T", (dir / "door.sys").string(), "Q", "", "", "2"}));
+  write("door.sys", text);
+  READ_GAME_CFG(game);
+  READ_DOOR_SYS(game);
+  EXPECT_EQ(door.caller.user_name, "Jo");
+  EXPECT_EQ(door.caller.city, "\xFF\xFE");
+  EXPECT_EQ(door.caller.security_text, "");
+  EXPECT_EQ(door.caller.minutes_left, 0);
+  EXPECT_EQ(door.state().color_enabled, 0);
 }
 
 TEST_F(GameSettingsTest, AMissingDoorSysEndsTheProgramNamingDoorSys) {
