@@ -166,12 +166,28 @@ TEST_F(ExitPath, AFailedOpenEndsWithCodeOneAndNoClose) {
   }
 }
 
-TEST_F(ExitPath, EndsBeforeTheOpenHaveCodeOneAndNoClose) {
-  fs::remove(dir / "GAME.CFG");
+TEST_F(ExitPath, AMissingPoolFileAfterTheOpenClosesTheDoorOnceWithCodeOne) {
+  fs::remove(dir / "POOL.CFG");
   EXPECT_EQ(run(), 1);
-  expect_never_closed();
-  EXPECT_NE(sim.machine.console().dos_text.find("Cannot find GAME.CFG - Program Aborting"),
-            std::string::npos);
+  expect_closed_once(kNormalClose);
+  EXPECT_NE(fossil.sent.find("Cannot find POOL.CFG - Program Aborting"), std::string::npos);
+}
+
+TEST_F(ExitPath, AMissingSettingsFileEndsBeforeTheOpenWithCodeOneAndNoClose) {
+  for (const char* file : {"GAME.CFG", "DOOR.SYS"}) {
+    SCOPED_TRACE(file);
+    test::SimDoor fresh;
+    pc::SimFossil line(fresh.machine.pc(), 0);
+    fs::remove(dir / file);
+    Game failed(fresh.door, {"qpool", "DOOR.SYS", "PORT:F:1"}, dir);
+    EXPECT_EQ(run_program(failed), 1);
+    EXPECT_EQ(failed.door_is_open, 0);
+    EXPECT_EQ(failed.door_closed, 0);
+    EXPECT_EQ(line.sent, "") << "the caller sees nothing before the door is open";
+    const std::string message = "Cannot find " + std::string(file) + " - Program Aborting";
+    EXPECT_NE(fresh.machine.console().dos_text.find(message), std::string::npos);
+    write_file(dir / "GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTEST BBS\r\n\r\n\r\n2\r\n");
+  }
 }
 
 TEST_F(ExitPath, ACallEndedBeforeTheStartEndsWithCodeOneAndNoClose) {
