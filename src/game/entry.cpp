@@ -64,20 +64,33 @@ void CLOSE_AT_EXIT(Game& game) {
   }
 }
 
-int run_program(Game& game) {
-  int code = 1;  // should the main menu ever come back, the program ends with code 1
-  door::SysopConsoleKeys console(game.door());
-  console.attach();
+namespace {
+
+// Runs one stage of the run and gives its exit code: the code the program was ended with, 1 for
+// an error (reported on the way), or `code` when the stage just returns.
+template <typename Stage>
+int run_stage(Stage stage, int code) {
   try {
-    start(game);
+    stage();
   } catch (const ProgramEnd& end) {
-    code = end.code;
+    return end.code;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qpool: %s\n", error.what());
-    code = 1;
+    return 1;
   }
-  CLOSE_AT_EXIT(game);
   return code;
+}
+
+}  // namespace
+
+int run_program(Game& game) {
+  door::SysopConsoleKeys console(game.door());
+  console.attach();
+  // Should the main menu ever come back, the program ends with code 1.
+  const int code = run_stage([&] { start(game); }, 1);
+  // An error while closing must not escape to the runtime (the sysop's terminal would be left
+  // as the door set it), nor may the run then count as a success.
+  return run_stage([&] { CLOSE_AT_EXIT(game); }, code) == code ? code : 1;
 }
 
 int qpool_main(pc::Pc& pc, int argc, const char* const* argv) {

@@ -123,6 +123,17 @@ TEST_F(ExitPath, AnErrorClosesTheDoorOnceWithCodeOne) {
   expect_closed_once(kNormalClose);
 }
 
+// The line's driver fails while the door closes: the run ends with code 1, not with an abort.
+TEST_F(ExitPath, AnErrorWhileClosingEndsWithCodeOne) {
+  const pc::Handler driver = sim.machine.pc().dos_get_vector(pc::Pc::kSerialVector);
+  sim.machine.pc().dos_set_vector(pc::Pc::kSerialVector, [driver](pc::Regs& r) {
+    if (r.ah() == 0x08) throw std::runtime_error("the line's driver failed");  // drain output
+    driver(r);
+  });
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(count(fossil.sent, kNormalClose), 1U);
+}
+
 TEST_F(ExitPath, ALostLineClosesTheDoorOnceOnTheLocalScreen) {
   at_first_wait([this] {
     sim.door.state().remote_down = 1;
