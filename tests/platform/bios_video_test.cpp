@@ -76,6 +76,29 @@ TEST_F(BiosVideo, WriteCharAndAttributeWritesOneCellAndLeavesTheCursor) {
   EXPECT_EQ(pc().bios_read_cursor(), std::make_pair(7, 79));
 }
 
+// A count of more than one fills on along the row and the next, but never past the last cell.
+TEST_F(BiosVideo, WriteCharAndAttributeWithACount) {
+  const auto write = [this](std::uint8_t ch, std::uint16_t count) {
+    Regs regs;
+    regs.ax = Regs::pair(0x09, ch);
+    regs.bx = 0x1E;
+    regs.cx = count;
+    pc().int86(Pc::kVideoVector, regs);
+  };
+  pc().bios_set_cursor(3, 78);
+  write('=', 3);
+  EXPECT_EQ(cell(3, 78), (Cell{'=', 0x1E}));
+  EXPECT_EQ(cell(3, 79), (Cell{'=', 0x1E}));
+  EXPECT_EQ(cell(4, 0), (Cell{'=', 0x1E}));
+  EXPECT_EQ(cell(4, 1), Cell{});
+  EXPECT_EQ(pc().bios_read_cursor(), std::make_pair(3, 78));
+  pc().bios_set_cursor(24, 70);
+  write('#', 0xFFFF);
+  EXPECT_EQ(cell(24, 79), (Cell{'#', 0x1E}));
+  EXPECT_EQ(cell(24, 69), Cell{});
+  EXPECT_EQ(pc().bios_read_cursor(), std::make_pair(24, 70));
+}
+
 TEST_F(BiosVideo, TeletypeKeepsTheCellsAttributeAndAdvances) {
   pc().bios_set_cursor(3, 5);
   pc().bios_write_char_attr(' ', 0x4F);
