@@ -66,7 +66,8 @@ int best_percentage(Session& s, const std::filesystem::path& path) {
 
 // One pickmaster: NAME to width 37, PERIOD to 14, CORRECT to 17, PERCENT and "%".
 void send_pickmaster(door::Door& door, const TopPickRecord& record) {
-  const std::string rest = padded(record.period, 14) + padded(record.correct, 17) + record.percent;
+  const std::string rest =
+      padded(record.period, 14) + padded(record.correct, 17) + padded(record.percent, 0);
   door.door_set_color(14);
   door.door_puts_list({fitted_row(1, padded(record.name, 37), rest, kLineLimit), "%\r\n"});
 }

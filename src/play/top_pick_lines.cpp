@@ -28,6 +28,10 @@ std::optional<std::string> TopPickLines::next() {
 
 std::string padded(std::string_view text, std::size_t width) {
   std::string out(text);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
   if (out.size() < width) out.append(width - out.size(), ' ');
   return out;
 }

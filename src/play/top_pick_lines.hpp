@@ -26,7 +26,9 @@ class TopPickLines {
   bool ended_ = false;
 };
 
-// `text` followed by blanks up to `width`; a text that already fills its width gets none.
+// `text` followed by blanks up to `width`; a text that already fills its width gets none. A control
+// byte in a field (a stray CR or ESC of a hand edit) is shown as a blank, so that no record moves
+// the caller's cursor or changes the colours.
 std::string padded(std::string_view text, std::size_t width);
 // `lead` blanks, then the fields of a listing row, the first cut short when the row would be wider
 // than `limit` characters.

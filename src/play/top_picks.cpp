@@ -29,7 +29,8 @@ void no_top_picks_notice(door::Door& door) {
 // One record: NAME to width 35, PERIOD and CORRECT to width 12, PERCENT, then "%" in white.
 void send_record(door::Door& door, const TopPickRecord& record) {
   door.door_set_color(11);
-  const std::string rest = padded(record.period, 12) + padded(record.correct, 12) + record.percent;
+  const std::string rest =
+      padded(record.period, 12) + padded(record.correct, 12) + padded(record.percent, 0);
   door.door_puts(fitted_row(8, padded(record.name, 35), rest, kRowLimit));
   door.door_set_color(15);
   door.door_puts("%");

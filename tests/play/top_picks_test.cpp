@@ -86,6 +86,13 @@ TEST_F(TopPicksTest, LinesThatAreNotRecordsArePassedOver) {
   EXPECT_EQ(screen->row_text(7), "");
 }
 
+TEST_F(TopPicksTest, ControlBytesInARecordShowAsBlanks) {
+  write("TOP_PICK.FIL", "JO\x1b[2JSMITH,1,3,75\rX\n");
+  const auto screen = list(" ");
+  EXPECT_EQ(screen->row_text(5),
+            "        JO [2JSMITH                        1           3           75 X%");
+}
+
 TEST_F(TopPicksTest, ABlankLineEndsTheRecords) {
   write("TOP_PICK.FIL", "JO SMITH,1,3,75\n\nAL JONES,2,4,100\n");
   const auto screen = list(" ");
