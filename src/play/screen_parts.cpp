@@ -53,8 +53,9 @@ char mark_at(std::string_view line, int k) {
   const std::size_t minus = line.find('-');
   if (minus == std::string_view::npos || k < 1) return ' ';
   const std::size_t at = minus + static_cast<std::size_t>(k);
-  if (at >= line.size() || line[at] == '\n' || line[at] == '\0') return ' ';
-  return line[at];
+  if (at >= line.size()) return ' ';
+  const auto mark = static_cast<unsigned char>(line[at]);
+  return mark < 0x20 || mark == 0x7F ? ' ' : line[at];
 }
 
 int leading_digits_value(std::string_view text) {

@@ -34,7 +34,8 @@ std::string entry_heading(char sport_letter, std::string_view word);
 void send_entry_footer(door::Door& door, int games, std::initializer_list<std::string_view> prompt);
 
 // Mark k (from 1) of a PeriodLine: the k-th character after its first minus sign, or a blank when
-// the line has no such mark (no minus sign, the line end, or the end of the text).
+// the line has no such mark (no minus sign, the line end, or the end of the text). A control byte
+// of a hand-edited file is no mark either: it would move the caller's cursor.
 char mark_at(std::string_view line, int k);
 
 // The decimal value of the leading digits of `text`; no digits give 0. Stops before overflowing.

@@ -12,6 +12,7 @@ TEST(MarkAt, ReadsTheMarksAfterTheMinusSign) {
   EXPECT_EQ(mark_at("12-1T2", 9), ' ');
   EXPECT_EQ(mark_at("", 1), ' ');
   EXPECT_EQ(mark_at("121", 1), ' ');  // no minus sign, no marks
+  EXPECT_EQ(mark_at("5-1\x1b", 2), ' ');
 }
 
 TEST(LeadingDigits, TakeTheDigitsAtTheStartOnly) {
