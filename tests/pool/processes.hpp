@@ -1,0 +1,85 @@
+#pragma once
+// Runs of the pool's routines in child processes forked from the test, each on its own door, for
+// the tests of several nodes at once and of a process killed at any moment.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "pool/pool_files.hpp"
+#include "pool/program_end.hpp"
+#include "support/sim_door.hpp"
+
+namespace qpool::test {
+
+// A caller's run as the door makes it when the caller confirms picks and quits: the pool and the
+// player file are read, the picks saved. The period is the pick line's (POOL.CFG's period is
+// passed over, so that one pool takes picks of several periods). The code the program ended
+// with, or 0.
+inline int save_picks_as(const std::filesystem::path& dir, const std::string& name,
+                         const std::string& pick_line) {
+  SimDoor sim;
+  sim.open_local(false);
+  sim.door.caller.user_name = name;
+  Session s(sim.door, dir);
+  try {
+    READ_POOL_CFG(s);
+    s.config.current_period = static_cast<std::int16_t>(period_of_line(pick_line));
+    IS_PLAYER_NEW(s);
+    s.player.pick_line = pick_line;
+    s.player.has_picks = 'Y';
+    SAVEPICKS(s);
+  } catch (const ProgramEnd& end) {
+    return end.code;
+  }
+  return 0;
+}
+
+// A results update of the current period, as the updater's run makes it; ends with SAVE_CONFIG
+// opening period `next`.
+inline int update_period(const std::filesystem::path& dir, const std::string& result_marks,
+                         int next) {
+  SimDoor sim;
+  sim.open_local(false);
+  Session s(sim.door, dir);
+  try {
+    READ_POOL_CFG(s);
+    TEAMLOAD(s);
+    s.result_line = std::to_string(s.config.current_period) + "-" + result_marks + "\n";
+    BEST_SCORE(s);
+    s.config.status_line = "U\n";
+    s.config.current_period = static_cast<std::int16_t>(next);
+    s.config.period_text = std::to_string(next) + "\n";
+    SAVE_CONFIG(s);
+  } catch (const ProgramEnd& end) {
+    return end.code;
+  }
+  return -1;
+}
+
+// Forks a child that runs `work` and ends with its result as exit code.
+inline pid_t fork_child(const std::function<int()>& work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(120);  // a child that hangs for any reason cannot outlive the test run
+    int code = 99;
+    try {
+      code = work();
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  return pid;
+}
+
+// The exit code of a child, or -1 when it did not exit by itself.
+inline int wait_child(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace qpool::test
