@@ -150,7 +150,8 @@ void set_graphics(DoorState& state, std::uint16_t color) {
   state.ansi_enabled |= color;
 }
 
-void read_door_sys(LineReader& r, CallerInfo& c, DoorState& s) {
+// DOOR.SYS lines 1 to 9: the line, the node and the sysop's screen and alarms.
+void read_door_sys_line(LineReader& r, CallerInfo& c, DoorState& s) {
   take_speed_after_com(r, c);
   r.skip(1);  // parity
   take_text(r, c.node_text, CallerWidths::node_text);
@@ -159,6 +160,10 @@ void read_door_sys(LineReader& r, CallerInfo& c, DoorState& s) {
   take_flag(r, c.printer_on);
   take_flag(r, c.page_bell_on);
   take_flag(r, c.caller_alarm_on);
+}
+
+// Lines 10 to 26: the caller.
+void read_door_sys_caller(LineReader& r, CallerInfo& c, DoorState& s) {
   take_text(r, c.user_name, CallerWidths::user_name);
   take_text(r, c.city, CallerWidths::city);
   r.skip(3);  // phones, password
@@ -171,15 +176,25 @@ void read_door_sys(LineReader& r, CallerInfo& c, DoorState& s) {
   }
   r.skip(5);  // screen length, expert mode, conferences, conference, expiry date
   take_number(r, c.user_record);
-  r.skip(5);                         // protocol, upload and download counts and limits
-  if (r.line_count() == 31) return;  // the short form ends here
-  r.skip(4);                         // birth date, directories, sysop's name
+}
+
+// Lines 27 to 52; the 31- and 35-line forms end early.
+void read_door_sys_tail(LineReader& r, CallerInfo& c, DoorState& s) {
+  r.skip(5);  // protocol, upload and download counts and limits
+  if (r.line_count() == 31) return;
+  r.skip(4);  // birth date, directories, sysop's name
   if (r.line_count() == 35) return;
   r.skip(2);  // alias, event time
   take_flag(r, c.error_corrected);
   std::uint16_t ansi = 0;
   take_flag(r, ansi);
   s.ansi_enabled |= ansi;
+}
+
+void read_door_sys(LineReader& r, CallerInfo& c, DoorState& s) {
+  read_door_sys_line(r, c, s);
+  read_door_sys_caller(r, c, s);
+  read_door_sys_tail(r, c, s);
 }
 
 void read_dorinfo(LineReader& r, CallerInfo& c, DoorState& s) {
@@ -205,7 +220,8 @@ void set_callinfo_speed(std::string_view line, CallerInfo& c) {
   c.connect_speed = kSpeeds[line[0] - '0'];
 }
 
-void read_callinfo(LineReader& r, CallerInfo& c, DoorState& s) {
+// CALLINFO.BBS lines 1 to 8: the caller.
+void read_callinfo_caller(LineReader& r, CallerInfo& c, DoorState& s) {
   take_text(r, c.user_name, CallerWidths::user_name);
   if (const auto line = r.take()) set_callinfo_speed(*line, c);
   take_text(r, c.city, CallerWidths::city);
@@ -217,6 +233,10 @@ void read_callinfo(LineReader& r, CallerInfo& c, DoorState& s) {
   }
   r.skip(1);
   take_number(r, c.user_record);
+}
+
+// Lines 9 to 38: the line and the node.
+void read_callinfo_line(LineReader& r, CallerInfo& c) {
   r.skip(20);  // lines 9 to 28
   if (const auto line = r.take(); line && !line->empty() && (*line)[0] == 'L') {
     c.connect_speed = "Local";
@@ -228,6 +248,11 @@ void read_callinfo(LineReader& r, CallerInfo& c, DoorState& s) {
   take_flag(r, c.error_corrected);
   r.skip(2);
   take_text(r, c.node_text, CallerWidths::node_text);
+}
+
+void read_callinfo(LineReader& r, CallerInfo& c, DoorState& s) {
+  read_callinfo_caller(r, c, s);
+  read_callinfo_line(r, c);
 }
 
 void read_generic(LineReader& r, CallerInfo& c) {
