@@ -76,32 +76,43 @@ DoorOpenResult Door::read_drop_file(const std::string& original_path) {
   return read_text_drop_file(*found, call.drop_file_kind, caller, flags_, logon);
 }
 
+// Tells the kind of drop file from the upper-cased path; the first text found decides.
+DoorOpenResult Door::recognise_drop_file(std::string& path) {
+  if (call.game_reads_drop_file) {
+    call.drop_file_kind = DropFileKind::PREREAD;
+    return DOOR_OK;
+  }
+  path = upper(path);
+  const auto* match =
+      std::find_if(std::begin(kKindsByName), std::end(kKindsByName),
+                   [&](const KindByName& k) { return path.find(k.text) != std::string::npos; });
+  if (match == std::end(kKindsByName)) return DOOR_ERR_BAD_NAME;
+  call.drop_file_kind = match->kind;
+  if (match->kind == DropFileKind::DORINFO_DEF) {
+    // DORINFO3.DEF is node 3: the one character after DORINFO.
+    const std::size_t at = path.find("DORINFO") + 7;
+    caller.node_text = at < path.size() ? path.substr(at, 1) : std::string();
+  }
+  return DOOR_OK;
+}
+
 DoorOpenResult Door::door_open(std::string& path, std::optional<std::string_view> word1,
                                std::optional<std::string_view> word2) {
   local_.local_set_attr(7);
   const std::string original_path = path;
-  if (call.game_reads_drop_file) {
-    call.drop_file_kind = DropFileKind::PREREAD;
-  } else {
-    path = upper(path);
-    const auto* match =
-        std::find_if(std::begin(kKindsByName), std::end(kKindsByName),
-                     [&](const KindByName& k) { return path.find(k.text) != std::string::npos; });
-    if (match == std::end(kKindsByName)) return DOOR_ERR_BAD_NAME;
-    call.drop_file_kind = match->kind;
-    if (match->kind == DropFileKind::DORINFO_DEF) {
-      const std::size_t at = path.find("DORINFO") + 7;
-      caller.node_text = at < path.size() ? path.substr(at, 1) : std::string();
-    }
-  }
+  if (const DoorOpenResult kind = recognise_drop_file(path); kind != DOOR_OK) return kind;
   if (const DoorOpenResult read = read_drop_file(original_path); read != DOOR_OK) return read;
-
   if (caller.connect_speed.find('L') != std::string::npos) {
-    flags_.local_mode = 1;
+    flags_.local_mode = 1;  // a "Local" call: no port option is looked at
   } else {
     flags_.local_mode = 0;
     if (const DoorOpenResult port = parse_port_option(word1, word2); port != DOOR_OK) return port;
   }
+  start_call();
+  return DOOR_OK;
+}
+
+void Door::start_call() {
   const pc::WallTime now = machine_.time_of_day();
   call.start_date = read_date_text(now);
   call.clock_text = read_clock_text(now);
@@ -113,74 +124,101 @@ DoorOpenResult Door::door_open(std::string& path, std::optional<std::string_view
   // The caller's minutes are cut here for a coming BBS event.
   door_newline();
   open_ = true;
-  return DOOR_OK;
 }
+
+namespace {
+
+// The first 15 characters, upper-cased, of the first word (word 2, then word 1) that holds PORT.
+std::optional<std::string> port_word(std::optional<std::string_view> word1,
+                                     std::optional<std::string_view> word2) {
+  for (const auto& word : {word2, word1}) {
+    if (!word) continue;
+    std::string copy = upper(word->substr(0, 15));
+    if (copy.find("PORT") != std::string::npos) return copy;
+  }
+  return std::nullopt;
+}
+
+struct PortFields {
+  std::string second;  // F, or the UART's base address in hexadecimal
+  std::string third;   // the FOSSIL port from 1, or the IRQ
+};
+
+// PORT:second:third, cut at the colons among the first 12 characters; nothing unless exactly two.
+std::optional<PortFields> port_fields(std::string copy) {
+  const std::size_t head = std::min<std::size_t>(12, copy.size());
+  if (std::count(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(head), ':') != 2) {
+    return std::nullopt;
+  }
+  std::replace(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(head), ':', '\0');
+  const auto field_at = [&copy](std::size_t at, std::size_t max) {
+    return at < copy.size() ? std::string(copy.c_str() + at).substr(0, max) : std::string();
+  };
+  const std::size_t second_colon = copy.find('\0', copy.find('\0') + 1);
+  return PortFields{field_at(5, 4), field_at(second_colon + 1, std::string::npos)};
+}
+
+// Hexadecimal digits as the option writes them (A-F count 10-15).
+std::uint16_t hex_value(std::string_view text) {
+  std::uint16_t value = 0;
+  for (char c : text) {
+    const int digit = c <= '9' ? c - '0' : c - 55;
+    value = static_cast<std::uint16_t>(value * 16 + digit);
+  }
+  return value;
+}
+
+int decimal_value(std::string_view text) {
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
 
 DoorOpenResult Door::parse_port_option(std::optional<std::string_view> word1,
                                        std::optional<std::string_view> word2) {
-  std::string copy;
-  for (const auto& word : {word2, word1}) {
-    if (!word) continue;
-    std::string candidate = upper(word->substr(0, 15));
-    if (candidate.find("PORT") != std::string::npos) {
-      copy = std::move(candidate);
-      break;
-    }
-  }
-  if (copy.empty()) return DOOR_OK;
-
-  // The colons within the first 12 characters cut the copy into its fields.
-  std::string cut = copy;
-  for (std::size_t i = 0; i < std::min<std::size_t>(12, cut.size()); ++i) {
-    if (cut[i] == ':') cut[i] = '\0';
-  }
-  const auto colons =
-      std::count(cut.begin(), cut.begin() + std::min<std::ptrdiff_t>(12, cut.size()), '\0');
-  if (colons != 2) {
+  const auto word = port_word(word1, word2);
+  if (!word) return DOOR_OK;  // no option: the COM number of the drop file stands
+  const auto fields = port_fields(*word);
+  if (!fields) {
     flags_.local_mode = 1;
     return DOOR_ERR_PORT_OPTION;
   }
-  const auto field_at = [&cut](std::size_t at, std::size_t max) {
-    return at < cut.size() ? std::string(cut.c_str() + at).substr(0, max) : std::string();
-  };
-  const std::string second = field_at(5, 4);
-  const std::size_t second_colon = cut.find('\0', cut.find('\0') + 1);
-  const std::string third = field_at(second_colon + 1, std::string::npos);
+  if (!fields->second.empty() && fields->second[0] == 'F') return open_fossil(fields->third);
+  return select_uart(fields->second, fields->third);
+}
 
-  if (!second.empty() && second[0] == 'F') {
-    // PORT:F:1 is FOSSIL port 0 (COM1).
-    const int digit = third.empty() ? 0 : static_cast<unsigned char>(third[0]);
-    flags_.fossil_port = static_cast<std::uint16_t>((digit - '0') - 1);
-    bool answered = line_.fossil_initialise(flags_.fossil_open_request, flags_.fossil_port);
-    if (!answered) {
-      flags_.fossil_open_request = 0x0400;  // older drivers know only function 04h
-      answered = line_.fossil_initialise(flags_.fossil_open_request, flags_.fossil_port);
-    }
-    if (answered) {
-      flags_.fossil_mode = 1;
-      flags_.port_open = 1;
-      return DOOR_OK;
-    }
+// PORT:F:n, the FOSSIL driver's port n-1; a driver answers the initialise request with 1954h.
+DoorOpenResult Door::open_fossil(std::string_view port_text) {
+  const int digit = port_text.empty() ? 0 : static_cast<unsigned char>(port_text[0]);
+  flags_.fossil_port = static_cast<std::uint16_t>((digit - '0') - 1);
+  bool answered = line_.fossil_initialise(flags_.fossil_open_request, flags_.fossil_port);
+  if (!answered) {
+    flags_.fossil_open_request = 0x0400;  // older drivers know only function 04h
+    answered = line_.fossil_initialise(flags_.fossil_open_request, flags_.fossil_port);
+  }
+  if (!answered) {
     flags_.fossil_mode = 0;
     flags_.local_mode = 1;
     return DOOR_ERR_NO_FOSSIL;
   }
+  flags_.fossil_mode = 1;
+  flags_.port_open = 1;
+  return DOOR_OK;
+}
 
-  std::uint16_t base = 0;
-  for (char c : second) {
-    const int digit = c <= '9' ? c - '0' : c - 55;
-    base = static_cast<std::uint16_t>(base * 16 + digit);
-  }
-  int irq = 0;
-  for (char c : third.substr(0, 2)) {
-    if (c < '0' || c > '9') break;
-    irq = irq * 10 + (c - '0');
-  }
+// PORT:base:irq, a UART of our own on IRQ 0 to 7 of the first interrupt controller.
+DoorOpenResult Door::select_uart(std::string_view base_text, std::string_view irq_text) {
+  const int irq = decimal_value(irq_text.substr(0, 2));
   if (irq >= 8) {
     flags_.local_mode = 1;
     return DOOR_ERR_PORT_OPTION;
   }
-  flags_.uart_base = base;
+  flags_.uart_base = hex_value(base_text);
   flags_.uart_irq = static_cast<std::uint16_t>(irq);
   flags_.uart_vector = static_cast<std::uint8_t>(irq + 8);
   flags_.uart_irq_mask = static_cast<std::uint8_t>(1u << irq);

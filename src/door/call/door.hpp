@@ -64,7 +64,11 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
   CallState call;
 
  private:
+  DoorOpenResult recognise_drop_file(std::string& path);
   DoorOpenResult read_drop_file(const std::string& original_path);
+  void start_call();
+  DoorOpenResult open_fossil(std::string_view port_text);
+  DoorOpenResult select_uart(std::string_view base_text, std::string_view irq_text);
   void show_end_message(bool to_caller);
 
   bool open_ = false;
