@@ -239,10 +239,8 @@ void Door::show_end_message(bool to_caller) {
 }
 
 void Door::door_close() {
-  // PCBOARD.SYS is written back here.
-  if (flags_.tx_blocked == 1) {
-    // The transmit queue of a blocked port is emptied here, so the close cannot wait on it.
-  }
+  // PCBOARD.SYS is written back here; and when tx_blocked is set, the transmit ring of our own
+  // UART is emptied with interrupts disabled, so the close cannot wait on it.
   const bool caller_there = flags_.remote_down == 0;
   if (caller_there) {
     door_newline();
