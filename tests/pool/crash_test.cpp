@@ -1,0 +1,125 @@
+// A process killed at any moment of a save or a results update leaves every player file and
+// POOL.CFG whole: the old version or the new one, never part of one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "pool_fixture.hpp"
+#include "processes.hpp"
+
+namespace qpool {
+namespace {
+
+using test::TempDir;
+
+constexpr int kRegulars = 6;
+constexpr int kPeriods = 20;
+constexpr int kNewNames = 40;
+
+std::string marks_of(unsigned v) {
+  std::string marks;
+  for (int k = 0; k < 5; ++k, v = v * 1103515245u + 12345u) marks += "12T"[(v >> 16) % 3];
+  return marks;
+}
+
+std::string regular(int k) { return "REGULAR " + std::to_string(k); }
+
+// Every regular player has a line for every period, so each of their saves replaces a line.
+void seed_pool(const TempDir& dir) {
+  dir.write("POOL.CFG", "U\r\n1\r\nJO SYSOP\r\nF\r\n");
+  for (int p = 1; p <= kPeriods; ++p) {
+    std::string schedule = "WEEK " + std::to_string(p) + "\r\n";
+    for (int g = 1; g <= 5; ++g) schedule += "AWAY,HOME\r\n";
+    dir.write(std::to_string(p) + ".DAT", schedule);
+  }
+  for (int k = 0; k < kRegulars; ++k) {
+    std::string text = regular(k) + "\r\n";
+    for (int p = 1; p <= kPeriods; ++p) text += std::to_string(p) + "-11111\r\n";
+    dir.write(std::to_string(k) + ".usr", text);
+  }
+}
+
+// The child: saves of regular and new callers and results updates, until it is killed.
+int saves_and_updates(const std::filesystem::path& dir, unsigned seed) {
+  for (unsigned i = seed;; ++i) {
+    const std::string period = std::to_string(i * 7 % kPeriods + 1);
+    test::save_picks_as(dir, regular(static_cast<int>(i % kRegulars)),
+                        period + "-" + marks_of(i) + "\n");
+    if (i % 3 == 0) {
+      test::save_picks_as(dir, "NEW " + std::to_string(i % kNewNames),
+                          period + "-" + marks_of(i + 1) + "\n");
+    }
+    if (i % 5 == 0) test::update_period(dir, marks_of(i + 2), static_cast<int>(i % kPeriods) + 1);
+  }
+}
+
+const std::regex kPickLine("[0-9]+-[12T]{5}\r\n");
+
+// A player file as some complete save wrote it.
+void expect_whole_player_file(const std::string& text, const std::string& file) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << file << " ends inside a line: " << text;
+    lines.push_back(text.substr(at, end + 2 - at));
+    at = end + 2;
+  }
+  ASSERT_GE(lines.size(), 2u) << file << ": " << text;
+  const bool is_regular = lines[0].starts_with("REGULAR ");
+  ASSERT_TRUE(is_regular || lines[0].starts_with("NEW ")) << file << ": " << text;
+  if (is_regular) {
+    ASSERT_EQ(lines.size(), kPeriods + 1u) << file << ": " << text;
+  }
+  std::set<int> periods;
+  for (std::size_t n = 1; n < lines.size(); ++n) {
+    ASSERT_TRUE(std::regex_match(lines[n], kPickLine)) << file << ": " << text;
+    ASSERT_TRUE(periods.insert(period_of_line(lines[n])).second) << file << ": " << text;
+  }
+}
+
+void expect_whole_pool(const TempDir& dir) {
+  static const std::regex pool_cfg("[UC]\r\n[0-9]+\r\nJO SYSOP\r\nF\r\n");
+  ASSERT_TRUE(std::regex_match(dir.read("POOL.CFG"), pool_cfg)) << dir.read("POOL.CFG");
+  int n = 0;
+  for (; dir.has(std::to_string(n) + ".usr"); ++n) {
+    expect_whole_player_file(dir.read(std::to_string(n) + ".usr"), std::to_string(n) + ".usr");
+  }
+  ASSERT_GE(n, kRegulars);
+  // Results of a period are never there twice, even when an update was cut short and redone.
+  std::set<int> periods;
+  const std::string win = dir.read("win.fil");
+  for (std::size_t at = 0; at < win.size();) {
+    const std::size_t end = win.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << win;
+    ASSERT_TRUE(periods.insert(period_of_line(win.substr(at, end - at))).second) << win;
+    at = end + 2;
+  }
+}
+
+TEST(Crash, AKilledSaveOrUpdateLeavesEveryFileWhole) {
+  TempDir dir;
+  seed_pool(dir);
+  const std::string seeded = dir.read("0.usr");
+  std::mt19937 random(20261222);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int rounds = 0;
+  for (; rounds < 300 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+    const unsigned seed = static_cast<unsigned>(rounds) * 1000u;
+    const pid_t child = test::fork_child([&] { return saves_and_updates(dir.path, seed); });
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    kill(child, SIGKILL);
+    EXPECT_EQ(test::wait_child(child), -1);
+    expect_whole_pool(dir);
+    if (testing::Test::HasFatalFailure()) return;
+  }
+  EXPECT_GE(rounds, 30);
+  EXPECT_NE(dir.read("0.usr"), seeded);  // the children did save
+  EXPECT_TRUE(dir.has("win.fil"));       // ... and update
+}
+
+}  // namespace
+}  // namespace qpool
