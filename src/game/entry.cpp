@@ -49,7 +49,7 @@ void start(Game& game) {
   end_if_call_ended(game.door());
   game.door().door_set_ansi(1);
   SHOW_TITLE(game.session);
-  LOAD_POOL(game);
+  LOAD_POOL(game.session);
   SHOW_VERSION(game.session);
   ENTER_MAIN_MENU(game.session);
   end_program(1);  // the main menu never comes back; should it, the run has gone wrong

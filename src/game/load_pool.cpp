@@ -6,8 +6,7 @@
 
 namespace qpool {
 
-void LOAD_POOL(Game& game) {
-  Session& s = game.session;
+void LOAD_POOL(Session& s) {
   if (READ_POOL_CFG(s)) {
     SHOW_VERSION(s);
     UPDATE_RESULTS(s);
