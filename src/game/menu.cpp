@@ -104,7 +104,8 @@ void box_right_side(door::Door& door) {
   frame_right(door);
 }
 
-void draw_colour_menu(door::Door& door) {
+// Rows 6 to 8: the title on red, the box's top line and its blank row.
+void draw_colour_top(door::Door& door) {
   door.door_goto(6, 18);
   put(door, kTitleRed);
   put(door, "        T H E   Q U O R V A N D A L E        ");
@@ -117,6 +118,10 @@ void draw_colour_menu(door::Door& door) {
   put_run(door, 8, 21, 39, " ");
   put(door, "│"_cp437);
   frame_right(door);
+}
+
+// Rows 9 to 16: the blue panel of the options, with its shadow to the right and below.
+void draw_colour_panel(door::Door& door) {
   panel_edge(door, 9);
   put(door, kBox);
   put(door, "   │"_cp437);
@@ -132,6 +137,10 @@ void draw_colour_menu(door::Door& door) {
   put(door, kShadowUnder);
   put_run(door, 16, 24, 34, "▀"_cp437);
   box_right_side(door);
+}
+
+// Rows 17 and 18: the box's bottom line and MAIN MENU on red; the attributes are reset after it.
+void draw_colour_bottom(door::Door& door) {
   frame_left(door, 17);
   door.door_goto(17, 20);
   box_line(door, 17, "└"_cp437, "┘"_cp437);
@@ -140,6 +149,12 @@ void draw_colour_menu(door::Door& door) {
   door.door_goto(18, 18);
   put(door, "             M A I N     M E N U             ");
   put(door, kShadow);
+}
+
+void draw_colour_menu(door::Door& door) {
+  draw_colour_top(door);
+  draw_colour_panel(door);
+  draw_colour_bottom(door);
 }
 
 constexpr std::array<std::string_view, 11> kPlainMenu = {

@@ -3,7 +3,9 @@
 #include <malloc.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -123,16 +125,20 @@ INSTANTIATE_TEST_SUITE_P(UpperAndLowerCase, MenuKey,
                                   (info.param.keys[0] > 'Z' ? "_lower" : "");
                          });
 
-TEST_F(MainMenu, QuitStoresThePicksAndEndsThroughTheFarewellWithCodeZero) {
-  for (const char* key : {"Q", "q"}) {
-    c.fossil.sent.clear();
-    std::filesystem::remove(dir.path() / "0.usr");
-    c.fossil.type(key);
-    EXPECT_EQ(run_menu(), 0) << key;
-    EXPECT_NE(c.fossil.sent.find("Thanks for playing"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "0.usr")) << key;  // the new caller's file
-  }
+class QuitKey : public MainMenu, public ::testing::WithParamInterface<const char*> {};
+
+// A new caller who quits without picks gets a player file holding the name alone.
+TEST_P(QuitKey, StoresThePicksAndEndsThroughTheFarewellWithCodeZero) {
+  c.fossil.type(GetParam());
+  EXPECT_EQ(run_menu(), 0);
+  EXPECT_NE(c.fossil.sent.find("Thanks for playing"), std::string::npos);
+  std::ifstream file(dir.path() / "0.usr", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved, "JO SMITH\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(UpperAndLowerCase, QuitKey, ::testing::Values("Q", "q"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Keys that choose nothing change nothing on the screen: no byte is sent until a real choice.
 TEST_F(MainMenu, KeysThatChooseNothingAreIgnoredWithoutARedraw) {
