@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "door/platform/host_machine.hpp"
 #include "door/platform/keyboard.hpp"
 #include "support/pty_run.hpp"
 #include "support/vterm_screen.hpp"
@@ -26,6 +27,12 @@ class TerminalConsoleTest : public ::testing::Test {
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     tcgetattr(slave_, &before_);
     console_ = std::make_unique<TerminalConsole>(clock_, dup(slave_), "xterm-256color");
+  }
+  // Starts the console again on a terminal of another kind.
+  void reopen(const char* term_type) {
+    console_.reset();
+    drain();
+    console_ = std::make_unique<TerminalConsole>(clock_, dup(slave_), term_type);
   }
   void TearDown() override {
     console_.reset();
@@ -130,6 +137,23 @@ TEST_F(TerminalConsoleTest, DrawsTheCellsWithTheirCharactersColoursAndCursor) {
   EXPECT_EQ(screen_.cursor(), std::make_pair(6, 8));
 }
 
+TEST_F(TerminalConsoleTest, OnAnEightColourTerminalBrightColoursAreBold) {
+  reopen("xterm");
+  Video video;
+  video.write_char_attr('A', 0x1E, 1);  // yellow on blue
+  video.set_cursor(0, 1);
+  video.write_char_attr('B', 0x04, 1);  // red on black
+  video.set_cursor(0, 2);
+  video.write_char_attr('C', 0x70, 1);  // black on light grey
+  console_->render(video);
+  drain();
+  const std::pair<int, int> expected[] = {{14, 1}, {4, 0}, {0, 7}};
+  for (int col = 1; col <= 3; ++col) {
+    EXPECT_EQ(screen_.cell(1, col).fg, expected[col - 1].first) << col;
+    EXPECT_EQ(screen_.cell(1, col).bg, expected[col - 1].second) << col;
+  }
+}
+
 TEST_F(TerminalConsoleTest, RedrawsOnlyWhatChanged) {
   Video video;
   for (int row = 0; row < Video::kRows; ++row) {
@@ -172,6 +196,14 @@ TEST_F(TerminalConsoleTest, AHungUpTerminalIsLeftAlone) {
   Video video;
   console_->render(video);
   console_->restore();
+}
+
+TEST(HostMachine, OnlyAFossilPortOptionMakesStandardInputAndOutputTheCallersLine) {
+  const std::pair<const char*, bool> cases[] = {
+      {"PORT:F:1", true}, {"port:f:2", true},   {"Port:F:", true}, {"PORT:3F8:4", false},
+      {"PORT", false},    {"XPORT:F:1", false}, {"", false},
+  };
+  for (const auto& [option, fossil] : cases) EXPECT_EQ(names_fossil_port(option), fossil) << option;
 }
 
 }  // namespace

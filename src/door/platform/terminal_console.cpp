@@ -132,6 +132,25 @@ std::uint8_t cp437_of(std::uint32_t ch) {
   return 0;
 }
 
+// The curses pair of a colour combination numbered bg * foregrounds + fg. Light grey on black
+// takes pair 0, the terminal's normal colours once curses has started them, so most of a PC
+// screen needs no colour change at all; black on black takes its number instead. So sixteen
+// foregrounds need 128 pairs and eight need 64, what an 8-colour xterm has.
+short pair_of(int combination) {
+  constexpr int kGreyOnBlack = 7;
+  if (combination == kGreyOnBlack) return 0;
+  return static_cast<short>(combination == 0 ? kGreyOnBlack : combination);
+}
+
+void init_pairs(int foregrounds) {
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < foregrounds; ++fg) {
+      const short pair = pair_of(bg * foregrounds + fg);
+      if (pair != 0) init_pair(pair, curses_colour(fg), curses_colour(bg));
+    }
+  }
+}
+
 }  // namespace
 
 TerminalConsole::TerminalConsole(HostClock& clock, int tty_fd, const char* term_type)
@@ -190,33 +209,23 @@ void TerminalConsole::start_terminal(const char* term_type) {
 // colours with bold for the bright ones; without colours, bold and reverse.
 void TerminalConsole::choose_colours() {
   if (!has_colors() || start_color() == ERR) return;
-  if (COLORS >= 16 && COLOR_PAIRS >= 1 + 16 * 8) {
+  if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
     colours_ = ColourMode::kSixteen;
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < 16; ++fg) {
-        init_pair(static_cast<short>(1 + bg * 16 + fg), curses_colour(fg), curses_colour(bg));
-      }
-    }
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 1 + 8 * 8) {
+    init_pairs(16);
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
     colours_ = ColourMode::kEight;
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < 8; ++fg) {
-        init_pair(static_cast<short>(1 + bg * 8 + fg), curses_colour(fg), curses_colour(bg));
-      }
-    }
+    init_pairs(8);
   }
 }
 
-// Light grey on black is the curses pair 0, the terminal's normal colours once curses has
-// started them, so most of a PC screen needs no colour change at all.
 short TerminalConsole::cell_pair(std::uint8_t attr) const {
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
   switch (colours_) {
     case ColourMode::kSixteen:
-      return fg == 7 && bg == 0 ? 0 : static_cast<short>(1 + bg * 16 + fg);
+      return pair_of(bg * 16 + fg);
     case ColourMode::kEight:
-      return (fg & 7) == 7 && bg == 0 ? 0 : static_cast<short>(1 + bg * 8 + (fg & 7));
+      return pair_of(bg * 8 + (fg & 7));
     case ColourMode::kMono:
       break;
   }
