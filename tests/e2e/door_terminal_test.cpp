@@ -141,8 +141,11 @@ TEST_F(DoorOnTerminal, ALocalCallOpensTheDoorAndClosesItWithTheClosingMessage) {
 TEST_F(DoorOnTerminal, CtrlCOnTheSysopsKeyboardEndsTheRunAndGivesTheTerminalBack) {
   write_local_call();
   PtyRun run(options());
-  // Ctrl-C is the PC's Ctrl-Break; it counts once the door's handler is in place at the open,
-  // so it is typed until the program ends.
+  // Ctrl-C is a key once the door has taken the terminal (before, the terminal would make it a
+  // SIGINT); it is the PC's Ctrl-Break, which counts once the door's handler is in place at the
+  // open, so it is typed until the program ends.
+  ASSERT_TRUE(
+      run.wait_until([](const PtyRun& r) { return (r.current_modes().c_lflag & ISIG) == 0; }));
   bool ended = false;
   for (int i = 0; i < 60 && !ended; ++i) {
     run.type("\x03");

@@ -207,6 +207,12 @@ PtyExit PtyRun::wait_exit(std::chrono::milliseconds timeout) {
   return end;
 }
 
+termios PtyRun::current_modes() const {
+  termios modes{};
+  tcgetattr(master_, &modes);
+  return modes;
+}
+
 bool same_modes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&

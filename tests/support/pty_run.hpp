@@ -76,6 +76,8 @@ class PtyRun {
   // The pty's modes as the program found them, and as it left them (read after wait_exit).
   const termios& termios_before() const { return before_; }
   const termios& termios_after() const { return after_; }
+  // The pty's modes as they are now (a full-screen program has turned ISIG and ECHO off).
+  termios current_modes() const;
   pid_t pid() const { return pid_; }
 
  private:
