@@ -61,7 +61,7 @@ void Pc::dos_service(Regs& regs) {
   switch (regs.ah()) {
     case 0x02: {
       const std::uint8_t byte = regs.dl();
-      console_.dos_output(std::span<const std::uint8_t>(&byte, 1));
+      console_.dos_display(byte);
       ansi_.put(byte);
       break;
     }

@@ -18,6 +18,7 @@ class SimConsole : public SysopConsole {
   void pump(Keyboard& keyboard) override;
   bool take_break() override;
   void beep() override { ++beeps; }
+  void dos_display(std::uint8_t byte) override { dos_text += static_cast<char>(byte); }
   void dos_output(std::span<const std::uint8_t> bytes) override {
     dos_text.append(bytes.begin(), bytes.end());
   }

@@ -20,8 +20,11 @@ class SysopConsole {
   virtual bool take_break() { return false; }
   virtual void beep() {}
   virtual void tone(bool /*on*/, unsigned /*hz*/) {}
-  // Bytes written to the DOS console (standard output or error handles).
+  // Bytes the program wrote to its standard output or error handles. Once the door's window hook
+  // is in place these writes reach the console as display characters instead.
   virtual void dos_output(std::span<const std::uint8_t>) {}
+  // One byte of the DOS display-character function (the door's local control sequences).
+  virtual void dos_display(std::uint8_t) {}
   // Gives the terminal back as it was found; safe to call more than once.
   virtual void restore() {}
 };
