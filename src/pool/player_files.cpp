@@ -51,6 +51,8 @@ void claim_player_file(Session& s) {
 // The new contents of a player file, `lines` being its present lines (empty for a new file).
 std::vector<std::string> new_player_lines(Session& s, std::vector<std::string> lines) {
   PlayerState& player = s.player;
+  // An empty pick line would be written as a blank line, which hides every line after it.
+  const bool picks = player.has_picks == 'Y' && !player.pick_line.empty();
   if (lines.empty()) lines.push_back(s.caller_name() + "\n");
   auto end = lines.begin() + 1;
   while (end != lines.end() && !pool_io::is_blank_line(*end)) ++end;
@@ -59,13 +61,13 @@ std::vector<std::string> new_player_lines(Session& s, std::vector<std::string> l
     player.line_in_file = 'Y';
     // The stored line is replaced whole, whatever its length; a rewrite drops a blank line and
     // what follows it, as readers never see them.
-    if (player.has_picks == 'Y') *it = player.pick_line;
+    if (picks) *it = player.pick_line;
     lines.erase(end, lines.end());
     return lines;
   }
   player.line_in_file = 'N';
   // A new line goes where readers find it: before a blank line that would hide it.
-  if (player.has_picks == 'Y') lines.insert(end, player.pick_line);
+  if (picks) lines.insert(end, player.pick_line);
   return lines;
 }
 

@@ -91,6 +91,14 @@ TEST_F(PlayerSave, PicksTakenBackAreNeverWrittenOverTheStoredLine) {
   EXPECT_EQ(dir.read("0.usr"), "ME\r\n4-12\r\n");
 }
 
+TEST_F(PlayerSave, AnEmptyPickLineNeverBecomesABlankLine) {
+  player(0, "ME\r\n3-11\r\n");
+  start("ME");
+  confirm("");
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("0.usr"), "ME\r\n3-11\r\n");
+}
+
 TEST_F(PlayerSave, ANewCallerWhoseNumberWasTakenMeanwhileGetsTheNextFreeOne) {
   player(0, "A\r\n");
   start("NEW ONE");
