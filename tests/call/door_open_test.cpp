@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -7,6 +6,7 @@
 
 #include "door/call/door.hpp"
 #include "door/platform/sim_fossil.hpp"
+#include "support/drop_file_text.hpp"
 #include "support/sim_door.hpp"
 
 namespace qpool::door {
@@ -15,12 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string door_sys(std::string_view com, std::string_view graphics = "GR") {
-  std::string text;
-  const std::string lines[] = {
-      std::string(com), "38400", "8", "1", "38400", "Y", "N", "N", "N",  "John Caller",
-      "Springfield",    "",      "",  "",  "110",   "",  "",  "",  "60", std::string(graphics)};
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
+  return test::DoorSys::remote(std::string(com)).set(20, std::string(graphics)).text(20);
 }
 
 class DoorOpenTest : public ::testing::Test {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/drop_file_text.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,60 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A DOOR.SYS of the 52-line layout, as a BBS writes it for a remote caller on COM2.
-std::vector<std::string> door_sys_lines() {
-  return {"COM2:",
-          "38400",
-          "8",
-          "1",
-          "115200",
-          "Y",
-          "N",
-          "Y",
-          "Y",
-          "John Caller",
-          "Springfield",
-          "217 555-1212",
-          "217 555-3434",
-          "SECRET",
-          "110",
-          "27",
-          "12/20/26",
-          "3600",
-          "60",
-          "GR",
-          "24",
-          "N",
-          "1,2,3",
-          "1",
-          "12/31/99",
-          "42",
-          "Z",
-          "10",
-          "20",
-          "500",
-          "9999",
-          "01/01/70",
-          "C:\\BBS\\MSG",
-          "C:\\BBS\\FILES",
-          "Sysop Name",
-          "Johnny",
-          "02:00",
-          "Y",
-          "Y",
-          "Y",
-          "7",
-          "0",
-          "12/20/26",
-          "10:00",
-          "10:30",
-          "9999",
-          "0",
-          "0",
-          "0",
-          "None",
-          "0",
-          "0"};
-}
+std::vector<std::string> door_sys_lines() { return test::DoorSys::remote().lines(); }
 
 std::vector<std::string> dorinfo_lines() {
   return {"QUORVANDALE BBS", "JOE", "SYSOP", "COM1", "19200 BAUD,N,8,1", "0", "JOHN", "CALLER",

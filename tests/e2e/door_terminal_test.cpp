@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/drop_file_text.hpp"
 #include "support/pty_run.hpp"
 
 namespace qpool::test {
@@ -21,58 +22,7 @@ const std::filesystem::path kScreens =
 
 // A DOOR.SYS for a local call of JOHN Q CALLER with 19 minutes left and colour graphics.
 std::vector<std::string> local_door_sys() {
-  return {"COM0:",
-          "0",
-          "8",
-          "1",
-          "38400",
-          "Y",
-          "N",
-          "N",
-          "N",
-          "JOHN Q CALLER",
-          "SPRINGFIELD",
-          "555-0100",
-          "555-0101",
-          "SECRET",
-          "100",
-          "12",
-          "01/01/26",
-          "1140",
-          "19",
-          "GR",
-          "24",
-          "N",
-          "1,2,3",
-          "1",
-          "12/31/99",
-          "7",
-          "Z",
-          "0",
-          "0",
-          "0",
-          "9999",
-          "01/01/70",
-          "C:\\BBS\\MAIN",
-          "C:\\BBS\\GEN",
-          "SYSOP NAME",
-          "JOHNNY",
-          "00:00",
-          "Y",
-          "Y",
-          "Y",
-          "7",
-          "0",
-          "01/01/26",
-          "12:00",
-          "12:00",
-          "9999",
-          "0",
-          "0",
-          "0",
-          "A caller",
-          "0",
-          "0"};
+  return DoorSys::local("JOHN Q CALLER").set(19, "19").lines();
 }
 
 class DoorOnTerminal : public ::testing::Test {

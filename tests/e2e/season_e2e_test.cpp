@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/drop_file_text.hpp"
 #include "support/pty_run.hpp"
 
 namespace qpool::test {
@@ -31,63 +32,7 @@ constexpr std::string_view kReturnKey = "Press Any Key To Return To The Main Men
 constexpr std::string_view kFarewell = "Thanks for playing";
 
 // A DOOR.SYS of a local call for the caller `name`, in the 52-line layout.
-std::string door_sys(const std::string& name) {
-  const std::vector<std::string> lines = {"COM0:",
-                                          "38400",
-                                          "8",
-                                          "1",
-                                          "38400",
-                                          "Y",
-                                          "N",
-                                          "N",
-                                          "N",
-                                          name,
-                                          "Springfield",
-                                          "217 555-1212",
-                                          "217 555-3434",
-                                          "",
-                                          "110",
-                                          "27",
-                                          "12/20/26",
-                                          "14400",
-                                          "240",
-                                          "GR",
-                                          "24",
-                                          "N",
-                                          "1,2,3",
-                                          "1",
-                                          "12/31/99",
-                                          "42",
-                                          "Z",
-                                          "0",
-                                          "0",
-                                          "0",
-                                          "9999",
-                                          "01/01/70",
-                                          "C:\\BBS\\MSG",
-                                          "C:\\BBS\\FILES",
-                                          "SYSOP",
-                                          "JOHNNY",
-                                          "02:00",
-                                          "Y",
-                                          "Y",
-                                          "Y",
-                                          "7",
-                                          "0",
-                                          "12/20/26",
-                                          "10:00",
-                                          "10:30",
-                                          "0",
-                                          "0",
-                                          "0",
-                                          "0",
-                                          "None",
-                                          "0",
-                                          "0"};
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+std::string door_sys(const std::string& name) { return DoorSys::local(name).text(); }
 
 // One step of a caller's script: wait until the screen shows `wait`, then type `keys`.
 struct Step {

@@ -15,6 +15,7 @@
 
 #include "game/entry.hpp"
 #include "pool/program_end.hpp"
+#include "support/drop_file_text.hpp"
 #include "support/sim_door.hpp"
 
 namespace qpool {
@@ -39,15 +40,7 @@ void write_file(const fs::path& path, std::string_view text) {
 }
 
 // DOOR.SYS of a remote caller on COM1 with colour, as the BBS writes it.
-std::string door_sys() {
-  const char* lines[] = {"COM1:",   "38400",    "8",        "1",      "19200",
-                         "Y",       "Y",        "Y",        "Y",      "JOHN CALLER",
-                         "Anytown", "555-1212", "555-1212", "SECRET", "100",
-                         "12",      "12/21/26", "3600",     "60",     "GR"};
-  std::string text;
-  for (const char* line : lines) text += std::string(line) + "\r\n";
-  return text;
-}
+std::string door_sys() { return test::DoorSys::remote("COM1:", "JOHN CALLER").text(20); }
 
 class ExitPath : public ::testing::Test {
  protected:

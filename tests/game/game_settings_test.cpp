@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/drop_file_text.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -70,8 +72,12 @@ class GameSettingsTest : public ::testing::Test {
 
 std::vector<std::string> door_sys(std::string com = "COM1:", std::string graphics = "GR",
                                   std::string minutes = "60") {
-  return {com,           "38400", "8", "4", "38400", "Y", "N", "N", "N",     "John Caller",
-          "Springfield", "",      "",  "",  "110",   "",  "",  "",  minutes, graphics};
+  return test::DoorSys::remote(std::move(com))
+      .set(4, "4")
+      .set(5, "38400")
+      .set(19, std::move(minutes))
+      .set(20, std::move(graphics))
+      .lines(20);
 }
 
 // --- GAME.CFG ---

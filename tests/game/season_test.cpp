@@ -12,68 +12,13 @@
 #include "door/platform/text_file.hpp"
 #include "game/entry.hpp"
 #include "screen_fixture.hpp"
+#include "support/drop_file_text.hpp"
 
 namespace qpool::test {
 namespace {
 
 // DOOR.SYS of a local call (COM0:) for the caller `name`, in the 52-line layout.
-std::string door_sys(const std::string& name) {
-  std::vector<std::string> lines = {"COM0:",
-                                    "38400",
-                                    "8",
-                                    "1",
-                                    "115200",
-                                    "Y",
-                                    "N",
-                                    "Y",
-                                    "Y",
-                                    name,
-                                    "Springfield",
-                                    "217 555-1212",
-                                    "217 555-3434",
-                                    "SECRET",
-                                    "110",
-                                    "27",
-                                    "12/20/26",
-                                    "3600",
-                                    "60",
-                                    "GR",
-                                    "24",
-                                    "N",
-                                    "1,2,3",
-                                    "1",
-                                    "12/31/99",
-                                    "42",
-                                    "Z",
-                                    "10",
-                                    "20",
-                                    "500",
-                                    "9999",
-                                    "01/01/70",
-                                    "C:\\BBS\\MSG",
-                                    "C:\\BBS\\FILES",
-                                    "Sysop Name",
-                                    "Johnny",
-                                    "02:00",
-                                    "Y",
-                                    "Y",
-                                    "Y",
-                                    "7",
-                                    "0",
-                                    "12/20/26",
-                                    "10:00",
-                                    "10:30",
-                                    "9999",
-                                    "0",
-                                    "0",
-                                    "0",
-                                    "None",
-                                    "0",
-                                    "0"};
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
+std::string door_sys(const std::string& name) { return DoorSys::local(name).text(52, "\n"); }
 
 class Season : public ::testing::Test {
  protected:
