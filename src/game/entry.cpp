@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
 
 #include "door/console/console.hpp"
 #include "game/game_settings.hpp"
@@ -29,7 +30,14 @@ void open_door(Game& game) {
   std::optional<std::string_view> port_option;
   if (game.args.size() >= 3) port_option = game.args[2];
   std::string path = game.settings.drop_file_path;
-  if (door.door_open(path, port_option) != door::DOOR_OK) end_program(1);
+  if (const door::DoorOpenResult result = door.door_open(path, port_option);
+      result != door::DOOR_OK) {
+    // The caller sees nothing. The sysop's console says why: on a terminal it stays readable
+    // after the door has gone, and a door without one copies it to standard error.
+    door.console_write("Cannot open the door with drop file " + game.settings.drop_file_path +
+                       " (result " + std::to_string(result) + ") - Program Aborting\r\n");
+    end_program(1);
+  }
   game.door_is_open = 1;  // from here CLOSE_AT_EXIT closes the door on the way out
 }
 

@@ -163,6 +163,9 @@ TEST_F(ExitPath, AFailedOpenEndsWithCodeOneAndNoClose) {
     EXPECT_EQ(failed.door_is_open, 0);
     EXPECT_EQ(failed.door_closed, 0);
     EXPECT_EQ(count(line.sent, kNormalClose), 0U);
+    EXPECT_EQ(line.sent, "");  // the caller is told nothing
+    EXPECT_NE(fresh.machine.console().dos_text.find("Cannot open the door with drop file"),
+              std::string::npos);  // the sysop is
     EXPECT_FALSE(fresh.door.is_open());
     for (int r = 1; r <= 25; ++r) {
       EXPECT_EQ(fresh.machine.row_text(r).find(kNormalClose), std::string::npos);
