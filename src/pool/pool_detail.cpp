@@ -61,16 +61,23 @@ bool insert_line(const std::filesystem::path& target, const std::filesystem::pat
 bool append_visible_line(const std::filesystem::path& target, const std::filesystem::path& temp,
                          std::string line, bool stop_at_blank, bool sync) {
   if (line.empty() || line.back() != '\n') line += '\n';
-  std::error_code ec;
-  if (!std::filesystem::exists(target, ec))
-    return pool_io::append_file(target, pc::to_dos_text(line), sync);
-  // A file that ends cleanly takes the line at its end without being read whole.
-  const auto tail = pool_io::read_tail(target, stop_at_blank);
-  if (!tail) return false;
-  const bool clean =
-      tail->empty() || (tail->back() == '\n' && tail->find('\x1a') == std::string::npos &&
-                        !(stop_at_blank && has_blank_line(*tail)));
-  if (clean) return pool_io::append_file(target, pc::to_dos_text(line), sync);
+  if (stop_at_blank) {
+    std::error_code ec;
+    const auto bytes = pool_io::read_bytes(target);
+    if (!bytes && std::filesystem::exists(target, ec)) return false;
+    if (bytes && (bytes->find('\x1a') != std::string::npos || has_blank_line(*bytes))) {
+      return insert_line(target, temp, line, stop_at_blank);
+    }
+  }
+  // A file that ends with a line end takes the line at its end without being read whole.
+  switch (pool_io::append_after_line_end(target, pc::to_dos_text(line), sync)) {
+    case pool_io::Appended::OK:
+      return true;
+    case pool_io::Appended::FAILED:
+      return false;
+    case pool_io::Appended::NEEDS_REWRITE:
+      break;
+  }
   return insert_line(target, temp, line, stop_at_blank);
 }
 

@@ -152,6 +152,13 @@ void BEST_SCORE(Session& s) {
 void BUILD_STRING(Session& s) {
   detail::end_if_call_ended(s);
   lock_pool(s);
+  // The records' descriptor lives only in this scan, however it ends: a replaced TOP_PICK.FIL
+  // must never be appended to through the old file's descriptor.
+  s.top_pick_out.close();
+  const struct CloseRecords {
+    AppendFile& file;
+    ~CloseRecords() { file.close(); }
+  } close_records{s.top_pick_out};
   forget_earlier_update(s);
   if (s.best_correct > 0) {
     scan_best_players(s, [&](unsigned, const std::string& name, std::string_view pick_line) {
@@ -159,8 +166,11 @@ void BUILD_STRING(Session& s) {
       if (s.correct != s.best_correct) return;
       FORMAT_TOP_PICK(s, pool_io::without_line_end(name));
       SAVE_BEST(s);
+      // After the first record the file ends with a line end: the others go through one
+      // descriptor, a write each.
+      if (!s.top_pick_out.is_open()) s.top_pick_out.open(pool_io::pool_path(s.dir, "top_pick.fil"));
     });
-    pool_io::sync_file(pool_io::pool_path(s.dir, "top_pick.fil"));
+    s.top_pick_out.close();
   }
   s.best_pickers.complete = false;  // the files may change once the lock is let go
   SAVE_WINDATA(s);
@@ -174,10 +184,12 @@ void FORMAT_TOP_PICK(Session& s, std::string_view name) {
 
 void SAVE_BEST(Session& s) {
   detail::end_if_call_ended(s);
-  if (!detail::append_visible_line(pool_io::pool_path(s.dir, "top_pick.fil"),
-                                   s.dir / "top_pick.tmp", s.top_pick_record, false, false)) {
-    detail::file_error(s, 15);
-  }
+  const bool appended =
+      s.top_pick_out.is_open()
+          ? s.top_pick_out.append(pc::to_dos_text(s.top_pick_record))
+          : detail::append_visible_line(pool_io::pool_path(s.dir, "top_pick.fil"),
+                                        s.dir / "top_pick.tmp", s.top_pick_record, false, false);
+  if (!appended) detail::file_error(s, 15);
   s.top_pick_record.clear();
 }
 

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "door/platform/files.hpp"
+#include "pool/append_file.hpp"
 
 namespace qpool::pool_io {
 
@@ -25,6 +26,8 @@ ssize_t write_some(int fd, const void* data, std::size_t size) {
   return ::write(fd, data, size);
 }
 
+}  // namespace
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write_some(fd, bytes.data(), bytes.size());
@@ -34,6 +37,8 @@ bool write_all(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+namespace {
 
 // The rename that replaced a file is made durable by flushing its directory.
 void sync_directory(const fs::path& dir) {
@@ -89,20 +94,42 @@ Replaced replace_file(const fs::path& target, const fs::path& temp, std::string_
   return Replaced::OK;
 }
 
-bool append_file(const fs::path& target, std::string_view bytes, bool sync) {
-  const bool existed = ::access(target.c_str(), F_OK) == 0;
-  const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+namespace {
+
+// Opens for appending, creating the file when missing; `created` tells which.
+int open_for_append(const fs::path& target, bool& created) {
+  int fd = ::open(target.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  created = fd >= 0;
+  if (!created && errno == EEXIST) fd = ::open(target.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+  return fd;
+}
+
+bool ends_with_line_end(int fd, off_t size) {
+  char last = 0;
+  return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
+}
+
+}  // namespace
+
+Appended append_after_line_end(const fs::path& target, std::string_view bytes, bool sync) {
+  bool created = false;
+  const int fd = open_for_append(target, created);
+  if (fd < 0) return Appended::FAILED;
   struct stat st {};
-  const bool sized = ::fstat(fd, &st) == 0;
-  bool ok = sized && write_all(fd, bytes) && (!sync || ::fsync(fd) == 0);
-  if (!ok && sized) {
-    if (::ftruncate(fd, st.st_size) != 0) ok = false;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return Appended::FAILED;
   }
+  if (!ends_with_line_end(fd, st.st_size)) {
+    ::close(fd);
+    return Appended::NEEDS_REWRITE;
+  }
+  bool ok = write_all(fd, bytes) && (!sync || ::fsync(fd) == 0);
+  if (!ok && ::ftruncate(fd, st.st_size) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (!ok && !existed) ::unlink(target.c_str());
-  if (ok && !existed) sync_directory(target.parent_path());
-  return ok;
+  if (!ok && created) ::unlink(target.c_str());
+  if (ok && created) sync_directory(target.parent_path());
+  return ok ? Appended::OK : Appended::FAILED;
 }
 
 std::optional<std::string> read_bytes(const fs::path& path) {
@@ -125,20 +152,6 @@ void sync_file(const fs::path& path) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
-}
-
-std::optional<std::string> read_tail(const fs::path& path, bool whole) {
-  if (whole) return read_bytes(path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  std::string last;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-    char c = 0;
-    if (::pread(fd, &c, 1, st.st_size - 1) == 1) last.assign(1, c);
-  }
-  ::close(fd);
-  return last;
 }
 
 std::optional<TextLines> TextLines::open(const fs::path& path) {
@@ -237,3 +250,36 @@ PlayerFiles::Opened PlayerFiles::open(unsigned number) {
 void set_write_function_for_test(WriteFunction write) { write_function() = std::move(write); }
 
 }  // namespace qpool::pool_io
+
+namespace qpool {
+
+bool AppendFile::open(const std::filesystem::path& path) {
+  close();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  struct stat st {};
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0) {
+    size_ = st.st_size;
+    return true;
+  }
+  close();
+  return false;
+}
+
+bool AppendFile::append(std::string_view bytes) {
+  if (fd_ < 0) return false;
+  if (pool_io::write_all(fd_, bytes)) {
+    size_ += static_cast<off_t>(bytes.size());
+    return true;
+  }
+  if (::ftruncate(fd_, size_) != 0) close();
+  return false;
+}
+
+void AppendFile::close() {
+  if (fd_ < 0) return;
+  ::fsync(fd_);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace qpool

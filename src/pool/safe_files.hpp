@@ -50,13 +50,14 @@ enum class Replaced { OK, WRITE_FAILED, RENAME_FAILED };
 // Writes `bytes` to `temp` (same directory), flushes it to disk and renames it over `target`.
 // When the write fails the temporary file is removed and `target` is untouched.
 Replaced replace_file(const fs::path& target, const fs::path& temp, std::string_view bytes);
-// Appends `bytes` to `target` (created when missing) in one write and flushes it; on failure the
-// file is cut back to its old length (or removed when this call created it).
-bool append_file(const fs::path& target, std::string_view bytes, bool sync = true);
+enum class Appended { OK, FAILED, NEEDS_REWRITE };
+// Appends `bytes` to `target` (created when missing) in one write and, with `sync`, flushes it; on
+// failure the file is cut back to its old length (or removed when this call created it). A file
+// whose last byte is no line end gets nothing (NEEDS_REWRITE): the bytes would run into its last
+// line.
+Appended append_after_line_end(const fs::path& target, std::string_view bytes, bool sync = true);
 // Flushes a file to disk.
 void sync_file(const fs::path& path);
-// The whole file (`whole`) or its last byte; nothing when it cannot be read.
-std::optional<std::string> read_tail(const fs::path& path, bool whole);
 // The bytes of a file; nothing when it cannot be read.
 std::optional<std::string> read_bytes(const fs::path& path);
 
@@ -86,6 +87,9 @@ class PlayerFiles {
 };
 
 std::string player_file_name(unsigned number);
+
+// Writes all of `bytes` (through the seam below); false when the disk refuses part of them.
+bool write_all(int fd, std::string_view bytes);
 
 // The seam of the tests that make the disk fail: every write of this layer goes through it.
 using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;

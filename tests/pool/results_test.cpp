@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "pool/safe_files.hpp"
 #include "pool_fixture.hpp"
 
 namespace qpool {
@@ -144,6 +147,52 @@ TEST_F(Results, UnwritableResultFilesAreFileErrors15And16) {
   EXPECT_EQ(update(1, 1, "1-1\n"), 1);
   EXPECT_EQ(error_code_written(), 16);
   EXPECT_EQ(dir.read("POOL.CFG"), "W\r\n1\r\nJO SYSOP\r\nF\r\n");
+}
+
+}  // namespace
+}  // namespace qpool
+
+namespace qpool {
+namespace {
+
+TEST_F(Results, MoreTiesThanTheScanRemembersAllGetRecords) {
+  const int players = static_cast<int>(BestPickers::kMost) + 5;
+  std::string expected;
+  for (int n = 0; n < players; ++n) {
+    player(n, "P" + std::to_string(n) + "\r\n1-12\r\n");
+    expected += "P" + std::to_string(n) + ",1,2,100\r\n";
+  }
+  EXPECT_EQ(update(1, 2, "1-12\n"), 0);
+  EXPECT_EQ(dir.read("top_pick.fil"), expected);
+}
+
+}  // namespace
+}  // namespace qpool
+
+namespace qpool {
+namespace {
+
+TEST_F(Results, ADiskFullAmongTheRecordsLeavesWholeRecordsAndTheRetryEndsRight) {
+  std::string expected;
+  for (int n = 0; n < 5; ++n) {
+    player(n, "P" + std::to_string(n) + "\r\n1-12\r\n");
+    expected += "P" + std::to_string(n) + ",1,2,100\r\n";
+  }
+  int writes = 0;
+  pool_io::set_write_function_for_test([&](int fd, const void* data, std::size_t size) {
+    if (++writes < 3) return ::write(fd, data, size);
+    if (writes == 3) return ::write(fd, data, 2);  // part of the third record, then a full disk
+    errno = ENOSPC;
+    return ssize_t{-1};
+  });
+  const int code = update(1, 2, "1-12\n");
+  pool_io::set_write_function_for_test(nullptr);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(error_code_written(), 15);
+  EXPECT_EQ(dir.read("top_pick.fil"), "P0,1,2,100\r\nP1,1,2,100\r\n");
+  EXPECT_EQ(update(1, 2, "1-12\n"), 0);
+  EXPECT_EQ(dir.read("top_pick.fil"), expected);
+  EXPECT_EQ(dir.read("win.fil"), "1-12\r\n");
 }
 
 }  // namespace

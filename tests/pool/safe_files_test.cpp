@@ -68,8 +68,10 @@ TEST(AppendFile, CutsAFailedAppendBack) {
     errno = ENOSPC;
     return ssize_t{-1};
   });
-  EXPECT_FALSE(pool_io::append_file(dir.path / "win.fil", "2-11\r\n"));
-  EXPECT_FALSE(pool_io::append_file(dir.path / "new.fil", "2-11\r\n"));
+  EXPECT_EQ(pool_io::append_after_line_end(dir.path / "win.fil", "2-11\r\n"),
+            pool_io::Appended::FAILED);
+  EXPECT_EQ(pool_io::append_after_line_end(dir.path / "new.fil", "2-11\r\n"),
+            pool_io::Appended::FAILED);
   pool_io::set_write_function_for_test(nullptr);
   EXPECT_EQ(dir.read("win.fil"), "1-12\r\n");
   EXPECT_FALSE(dir.has("new.fil"));
