@@ -11,7 +11,7 @@ namespace qpool {
 namespace {
 
 constexpr std::size_t kTeamWidth = 21;
-constexpr std::size_t kMostMarkedLine = 18;  // two-digit period, the minus sign, 15 marks
+constexpr std::size_t kMostMarks = 15;  // one per game
 
 // A text as the C strings of the files hold it: up to its first NUL byte.
 std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
@@ -101,7 +101,9 @@ int period_of_line(std::string_view line) {
 }
 
 bool is_line_of_period(std::string_view line, int period) {
-  return pool_io::without_line_end(line).size() <= kMostMarkedLine &&
+  line = pool_io::without_line_end(line);
+  const std::size_t minus = line.find('-');
+  return minus != std::string_view::npos && line.size() - minus - 1 <= kMostMarks &&
          period_of_line(line) == period;
 }
 

@@ -83,9 +83,9 @@ bool names_equal(std::string_view a, std::string_view b);
 // The period number of a PeriodLine: the decimal value of the text before its first minus sign.
 // A line without a minus sign has no period: -1.
 int period_of_line(std::string_view line);
-// True when `line` is a PeriodLine of `period`: its period number matches and it holds at most 18
-// characters before its line end. Longer lines are kept in their files but never taken as picks
-// or results, so no reader runs past the marks of a period.
+// True when `line` is a PeriodLine of `period`: its period number matches and at most 15 marks
+// (one per game) follow its minus sign. Longer lines are kept in their files but never taken as
+// picks or results, so no reader runs past the marks of a period.
 bool is_line_of_period(std::string_view line, int period);
 
 }  // namespace qpool

@@ -57,10 +57,12 @@ TEST(PeriodOfLine, IsTheNumberBeforeTheFirstMinus) {
   for (const Case& c : cases) EXPECT_EQ(period_of_line(c.line), c.period) << c.line;
 }
 
-TEST(IsLineOfPeriod, TakesNoLineLongerThanEighteenMarks) {
+TEST(IsLineOfPeriod, TakesNoLineOfMoreThanFifteenMarks) {
   EXPECT_TRUE(is_line_of_period("12-111111111111111\n", 12));
+  EXPECT_TRUE(is_line_of_period("100-111111111111111", 100));
   EXPECT_FALSE(is_line_of_period("12-1111111111111111\n", 12));
   EXPECT_FALSE(is_line_of_period("12-1\n", 1));
+  EXPECT_FALSE(is_line_of_period("12\n", 12));
 }
 
 TEST(PickPercentage, IsTheExactIntegerPart) {

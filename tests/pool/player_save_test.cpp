@@ -91,6 +91,18 @@ TEST_F(PlayerSave, PicksTakenBackAreNeverWrittenOverTheStoredLine) {
   EXPECT_EQ(dir.read("0.usr"), "ME\r\n4-12\r\n");
 }
 
+TEST_F(PlayerSave, ANameOverTwentyEightCharactersIsKeptWholeAndFoundAgain) {
+  const std::string name(40, 'N');
+  start(name);
+  confirm("4-1\n");
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("0.usr"), name + "\r\n4-1\r\n");
+  start(name.substr(0, 28));
+  EXPECT_EQ(s.player.player_is_new, 'Y');
+  start(name);
+  EXPECT_EQ(s.player.player_is_new, 'N');
+}
+
 TEST_F(PlayerSave, AnEmptyPickLineNeverBecomesABlankLine) {
   player(0, "ME\r\n3-11\r\n");
   start("ME");
