@@ -137,13 +137,14 @@ std::optional<std::string> read_bytes(const fs::path& path) {
   if (fd < 0) return std::nullopt;
   std::string bytes;
   char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ssize_t n = 0;
+  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) break;  // a directory, say: found but not readable
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  if (n < 0) return std::nullopt;
   return bytes;
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "pool_fixture.hpp"
 
 namespace qpool {
@@ -152,6 +157,40 @@ TEST_F(PlayerSave, ANewCallerWhenEveryNumberIsTakenPlaysButIsFileError13AtSave) 
   EXPECT_EQ(error_code_written(), 13);
   EXPECT_FALSE(dir.has("65535.usr"));
   EXPECT_FALSE(dir.has("hold.fil"));
+}
+
+// Sets or clears the immutable attribute of a file (root on a file system that has it).
+bool set_immutable(const std::filesystem::path& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  int flags = 0;
+  bool ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+TEST_F(PlayerSave, AFailedRenameSaysSoAndKeepsTheOldFile) {
+  player(0, "ME\r\n4-11\r\n");
+  start("ME");
+  confirm("4-22\n");
+  if (!set_immutable(dir.path / "0.usr", true)) GTEST_SKIP() << "no immutable files here";
+  const int code = exit_code_of([&] { SAVEPICKS(s); });
+  set_immutable(dir.path / "0.usr", false);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(sent(), "FILE RENAME ERROR");
+  EXPECT_EQ(dir.read("0.usr"), "ME\r\n4-11\r\n");
+  EXPECT_EQ(dir.read("hold.fil"), "ME\r\n4-22\r\n");  // the new picks are not lost
+  EXPECT_FALSE(s.lock.held());
+}
+
+TEST_F(PlayerSave, APlayerFileThatIsNoFileIsFileError10) {
+  std::filesystem::create_directory(dir.path / "0.usr");
+  s.player.OLDUSER = "0.usr";
+  s.player.player_is_new = 'N';
+  confirm("4-22\n");
+  EXPECT_EQ(exit_code_of([&] { SAVEPICKS(s); }), 1);
+  EXPECT_EQ(error_code_written(), 10);
 }
 
 TEST_F(PlayerSave, AFailedWriteKeepsTheOldFile) {
