@@ -1,7 +1,6 @@
 #include "game/menu.hpp"
 
 #include <array>
-#include <cctype>
 #include <string_view>
 
 #include "door/platform/cp437.hpp"
@@ -9,6 +8,7 @@
 #include "play/farewell.hpp"
 #include "play/make_selections.hpp"
 #include "play/pickmasters.hpp"
+#include "play/prompts.hpp"
 #include "play/review.hpp"
 #include "play/top_picks.hpp"
 #include "pool/pool_files.hpp"
@@ -178,15 +178,6 @@ void draw_plain_menu(door::Door& door) {
   door.door_newline();
 }
 
-// Waits for a key other than 0; an ended call ends the program at the first poll that sees it.
-char wait_for_menu_key(Session& s) {
-  for (;;) {
-    const std::uint16_t key = s.door.door_inkey();
-    end_if_call_ended(s.door);
-    if (key != 0) return static_cast<char>(std::toupper(key & 0xFF));
-  }
-}
-
 // Runs the feature of a menu key; false for a key that chooses nothing.
 bool run_choice(Session& s, char key) {
   switch (key) {
@@ -241,7 +232,7 @@ void MAIN_MENU(Session& s) {
 void MENU_KEYS(Session& s) {
   for (;;) {
     end_if_call_ended(s.door);
-    s.last_key = wait_for_menu_key(s);
+    wait_for_game_key(s);
     const bool chosen = run_choice(s, s.last_key);
     s.last_key = ' ';
     if (chosen) return;

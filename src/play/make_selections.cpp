@@ -1,6 +1,5 @@
 #include "play/make_selections.hpp"
 
-#include <cctype>
 #include <string>
 
 #include "play/prompts.hpp"
@@ -89,10 +88,7 @@ void SELECTIONS_HEADING(Session& s) {
 
 EntryNext SELECTION_KEYS(Session& s) {
   for (;;) {
-    const std::uint16_t key = s.door.door_inkey();
-    end_if_call_ended(s.door);
-    if (key == 0) continue;
-    s.last_key = static_cast<char>(std::toupper(key & 0xFF));
+    wait_for_game_key(s);
     EntryNext next = EntryNext::KEEP_READING;
     const bool pick = s.last_key == '1' || s.last_key == '2' || s.last_key == 'T';
     if (pick && listed_games(s.schedule) > 0) {

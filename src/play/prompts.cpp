@@ -8,14 +8,19 @@
 
 namespace qpool {
 
-std::uint16_t ASK_YES_NO(Session& s) {
+char wait_for_game_key(Session& s) {
   for (;;) {
     const std::uint16_t key = s.door.door_inkey();
     end_if_call_ended(s.door);
-    if (key == 0) continue;
-    s.last_key = static_cast<char>(std::toupper(key & 0xFF));
-    if (s.last_key == 'Y' || s.last_key == '\r') return 1;
-    if (s.last_key == 'N') return 0;
+    if (key != 0) return s.last_key = static_cast<char>(std::toupper(key & 0xFF));
+  }
+}
+
+std::uint16_t ASK_YES_NO(Session& s) {
+  for (;;) {
+    const char key = wait_for_game_key(s);
+    if (key == 'Y' || key == '\r') return 1;
+    if (key == 'N') return 0;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "play/results_update.hpp"
 
-#include <cctype>
 #include <string>
 
 #include "play/farewell.hpp"
@@ -76,10 +75,7 @@ void UPDATE_HEADING(Session& s) {
 
 EntryNext RESULT_KEYS(Session& s) {
   for (;;) {
-    const std::uint16_t key = s.door.door_inkey();
-    end_if_call_ended(s.door);
-    if (key == 0) continue;
-    s.last_key = static_cast<char>(std::toupper(key & 0xFF));
+    wait_for_game_key(s);
     EntryNext next = EntryNext::KEEP_READING;
     if (is_result_key(s.last_key) && listed_games(s.schedule) > 0) {
       if (s.entry.entered_count == 0)
