@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 namespace qpool {
 
@@ -19,15 +21,19 @@ int open_lock_file(const std::filesystem::path& dir) {
 }
 }  // namespace
 
-void PoolLock::acquire(const std::filesystem::path& dir) {
+void PoolLock::acquire(const std::filesystem::path& dir, std::chrono::milliseconds patience) {
   if (held_) return;
   fd_ = open_lock_file(dir);
   if (fd_ < 0) return;
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  auto pause = std::chrono::milliseconds(1);
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= give_up) {
       release();
       return;
     }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(10));
   }
   held_ = true;
 }

@@ -89,3 +89,21 @@ TEST(ReplaceFile, KeepsThePermissionsOfTheOldFile) {
 
 }  // namespace
 }  // namespace qpool
+
+namespace qpool {
+namespace {
+
+TEST(PoolLock, IsExclusiveAndAHungHolderIsWaitedForOnlySoLong) {
+  test::TempDir dir;
+  PoolLock first, second;
+  first.acquire(dir.path);
+  ASSERT_TRUE(first.held());
+  second.acquire(dir.path, std::chrono::milliseconds(50));
+  EXPECT_FALSE(second.held());
+  first.release();
+  second.acquire(dir.path, std::chrono::milliseconds(50));
+  EXPECT_TRUE(second.held());
+}
+
+}  // namespace
+}  // namespace qpool
