@@ -65,7 +65,8 @@ std::string rule(std::string_view left, std::string_view right) {
 
 // A line of the page's text: one blank, the text, blanks to the width; a full line as it is.
 std::string text_line(std::string_view text) {
-  std::string content(text.size() == kContentWidth ? text : " " + std::string(text));
+  std::string content(text.size() == kContentWidth ? 0 : 1, ' ');
+  content += text;
   content.resize(kContentWidth, ' ');
   return framed("│"_cp437, content, "│"_cp437);
 }
