@@ -93,14 +93,13 @@ TEST_F(DoorOnTerminal, CtrlCOnTheSysopsKeyboardEndsTheRunAndGivesTheTerminalBack
   PtyRun run(options());
   // Ctrl-C is a key once the door has taken the terminal (before, the terminal would make it a
   // SIGINT); it is the PC's Ctrl-Break, which counts once the door's handler is in place at the
-  // open, so it is typed until the program ends.
+  // open. It is typed once, when the title screen shows: typed again while the door gives the
+  // terminal back on its way out, it would be a SIGINT again.
   ASSERT_TRUE(
       run.wait_until([](const PtyRun& r) { return (r.current_modes().c_lflag & ISIG) == 0; }));
-  bool ended = false;
-  for (int i = 0; i < 60 && !ended; ++i) {
-    run.type("\x03");
-    ended = run.wait_ended(250ms);
-  }
+  ASSERT_TRUE(run.wait_for("p r e s e n t s")) << run.screen().text();
+  run.type("\x03");
+  const bool ended = run.wait_ended(10s);
   const PtyExit end = run.wait_exit();
   EXPECT_TRUE(ended);
   EXPECT_TRUE(end.exited) << "signal " << end.signal;
