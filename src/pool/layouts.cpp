@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pool/pool_detail.hpp"
-#include "pool/safe_files.hpp"
+#include "pool/pool_io.hpp"
 
 namespace qpool {
 

@@ -1,7 +1,8 @@
 // The player files 0.usr, 1.usr, ...: line 1 the player's name, then one pick line per period.
 #include "door/platform/files.hpp"
+#include "door/platform/whole_file.hpp"
 #include "pool/pool_detail.hpp"
-#include "pool/safe_files.hpp"
+#include "pool/pool_io.hpp"
 
 namespace qpool {
 
@@ -10,7 +11,7 @@ namespace {
 constexpr unsigned kLastNumber = 65534;
 
 // The period's line of an open player file (line 1 already read), up to a blank line.
-std::optional<std::string> find_period_line(pool_io::TextLines& file, int period) {
+std::optional<std::string> find_period_line(pc::TextLines& file, int period) {
   while (auto line = pool_io::read_whole_line(file)) {
     if (pool_io::is_blank_line(*line)) break;
     if (is_line_of_period(*line, period)) return line;
@@ -72,11 +73,11 @@ std::vector<std::string> new_player_lines(Session& s, std::vector<std::string> l
 }
 
 void write_player_file(Session& s, const std::filesystem::path& target, const std::string& text) {
-  const auto written = pool_io::replace_file(target, s.dir / "hold.fil", text);
-  if (written == pool_io::Replaced::WRITE_FAILED) {
+  const auto written = pc::replace_file(target, s.dir / "hold.fil", text);
+  if (written == pc::Replaced::WRITE_FAILED) {
     detail::file_error(s, s.player.line_in_file == 'Y' ? 14 : 13);
   }
-  if (written == pool_io::Replaced::RENAME_FAILED) {
+  if (written == pc::Replaced::RENAME_FAILED) {
     unlock_pool(s);
     s.door.door_puts("FILE RENAME ERROR");
     s.door.pause_seconds(4);
@@ -113,8 +114,8 @@ void GET_PICK(Session& s) {
   player.has_picks = 'N';
   if (player.player_is_new == 'Y') return;
   const auto path = pc::find_any_case(s.dir, player.OLDUSER);
-  std::optional<pool_io::TextLines> file;
-  if (path) file = pool_io::TextLines::open(*path);
+  std::optional<pc::TextLines> file;
+  if (path) file = pc::TextLines::open(*path);
   if (!file) detail::file_error(s, 7);
   pool_io::read_whole_line(*file);
   if (auto line = find_period_line(*file, s.config.current_period)) {
@@ -133,7 +134,7 @@ void SAVEPICKS(Session& s) {
   std::optional<std::string> old_bytes;
   if (existing) {
     auto read = detail::read_all_lines(target);
-    old_bytes = pool_io::read_bytes(target);
+    old_bytes = pc::read_bytes(target);
     if (!read || !old_bytes) detail::file_error(s, 10);
     lines = std::move(*read);
   }

@@ -2,8 +2,9 @@
 #include <algorithm>
 
 #include "door/platform/files.hpp"
+#include "door/platform/whole_file.hpp"
 #include "pool/pool_detail.hpp"
-#include "pool/safe_files.hpp"
+#include "pool/pool_io.hpp"
 
 namespace qpool {
 
@@ -54,9 +55,9 @@ void SAVE_CONFIG(Session& s) {
   const std::string text =
       config.status_line + config.period_text + config.updater_line + config.sport_line;
   lock_pool(s);
-  const auto written = pool_io::replace_file(pool_io::pool_path(s.dir, "pool.cfg"),
-                                             s.dir / "pool.tmp", pc::to_dos_text(text));
-  if (written != pool_io::Replaced::OK) detail::file_error(s, 12);
+  const auto written = pc::replace_file(pool_io::pool_path(s.dir, "pool.cfg"), s.dir / "pool.tmp",
+                                        pc::to_dos_text(text));
+  if (written != pc::Replaced::OK) detail::file_error(s, 12);
   unlock_pool(s);
   end_program(0);
 }

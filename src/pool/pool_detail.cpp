@@ -1,6 +1,7 @@
 #include "pool/pool_detail.hpp"
 
-#include "pool/safe_files.hpp"
+#include "door/platform/whole_file.hpp"
+#include "pool/pool_io.hpp"
 
 namespace qpool {
 
@@ -52,8 +53,7 @@ bool insert_line(const std::filesystem::path& target, const std::filesystem::pat
   auto at = lines->begin();
   while (at != lines->end() && !(stop_at_blank && pool_io::is_blank_line(*at))) ++at;
   lines->insert(at, line);
-  return pool_io::replace_file(target, temp, pc::to_dos_text(join_lines(*lines))) ==
-         pool_io::Replaced::OK;
+  return pc::replace_file(target, temp, pc::to_dos_text(join_lines(*lines))) == pc::Replaced::OK;
 }
 
 }  // namespace
@@ -63,19 +63,19 @@ bool append_visible_line(const std::filesystem::path& target, const std::filesys
   if (line.empty() || line.back() != '\n') line += '\n';
   if (stop_at_blank) {
     std::error_code ec;
-    const auto bytes = pool_io::read_bytes(target);
+    const auto bytes = pc::read_bytes(target);
     if (!bytes && std::filesystem::exists(target, ec)) return false;
     if (bytes && (bytes->find('\x1a') != std::string::npos || has_blank_line(*bytes))) {
       return insert_line(target, temp, line, stop_at_blank);
     }
   }
   // A file that ends with a line end takes the line at its end without being read whole.
-  switch (pool_io::append_after_line_end(target, pc::to_dos_text(line), sync)) {
-    case pool_io::Appended::OK:
+  switch (pc::append_after_line_end(target, pc::to_dos_text(line), sync)) {
+    case pc::Appended::OK:
       return true;
-    case pool_io::Appended::FAILED:
+    case pc::Appended::FAILED:
       return false;
-    case pool_io::Appended::NEEDS_REWRITE:
+    case pc::Appended::NEEDS_REWRITE:
       break;
   }
   return insert_line(target, temp, line, stop_at_blank);

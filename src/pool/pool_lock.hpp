@@ -1,33 +1,31 @@
 #pragma once
 // The advisory lock that several nodes running the door in one directory take around every
-// read-modify-write of the pool's files: an exclusive flock on "qpool.lck" in the pool's
-// directory. It is held for the milliseconds a save or a results update takes, never while the
-// door waits for a key; the system drops it when the process ends, however it ends.
+// read-modify-write of the pool's files: an exclusive lock on "qpool.lck" in the pool's directory
+// (a pc::FileLock). It is held for the milliseconds a save or a results update takes, never while
+// the door waits for a key; the system drops it when the process ends, however it ends.
 #include <chrono>
 #include <filesystem>
+
+#include "door/platform/file_lock.hpp"
 
 namespace qpool {
 
 class PoolLock {
  public:
-  PoolLock() = default;
-  PoolLock(const PoolLock&) = delete;
-  PoolLock& operator=(const PoolLock&) = delete;
-  ~PoolLock() { release(); }
-
-  // Waits until no other node holds the lock, checking again after 1, 2, 4, then every 10 ms. A
-  // node holds it for milliseconds; one that has held it for `patience` is hung, and the door goes
-  // on without it rather than hang a caller who cannot even hang up meanwhile. When the lock file
-  // can be neither created nor opened (a read-only directory without one) the door goes on unlocked
-  // too: every write there fails and takes its error path anyway.
+  // Waits until no other node holds the lock. A node holds it for milliseconds; one that has held
+  // it for `patience` is hung, and the door goes on without it rather than hang a caller who
+  // cannot even hang up meanwhile. When the lock file can be neither created nor opened (a
+  // read-only directory without one) the door goes on unlocked too: every write there fails and
+  // takes its error path anyway.
   void acquire(const std::filesystem::path& dir,
-               std::chrono::milliseconds patience = std::chrono::seconds(10));
-  void release();
-  bool held() const { return held_; }
+               std::chrono::milliseconds patience = std::chrono::seconds(10)) {
+    lock_.acquire(dir / "qpool.lck", patience);
+  }
+  void release() { lock_.release(); }
+  bool held() const { return lock_.held(); }
 
  private:
-  int fd_ = -1;
-  bool held_ = false;
+  pc::FileLock lock_;
 };
 
 }  // namespace qpool

@@ -1,8 +1,9 @@
 // The scoring of a period and the files it writes: TOP_PICK.FIL (the best pickers of every period)
 // and WIN.FIL (the results of every period).
 #include "door/platform/files.hpp"
+#include "door/platform/whole_file.hpp"
 #include "pool/pool_detail.hpp"
-#include "pool/safe_files.hpp"
+#include "pool/pool_io.hpp"
 
 namespace qpool {
 
@@ -22,7 +23,7 @@ int count_correct(std::string_view pick_line, std::string_view result_line) {
 }
 
 // The period's line of an opened player file, after its name line.
-std::optional<std::string> period_line(pool_io::TextLines& file, int period) {
+std::optional<std::string> period_line(pc::TextLines& file, int period) {
   while (auto line = pool_io::read_whole_line(file)) {
     if (pool_io::is_blank_line(*line)) break;
     if (is_line_of_period(*line, period)) return line;
@@ -84,8 +85,8 @@ bool drop_lines(const std::filesystem::path& target, const std::filesystem::path
   if (!lines) return false;
   const auto kept = std::erase_if(*lines, [&](const std::string& l) { return drop(l, period); });
   if (kept == 0) return true;
-  return pool_io::replace_file(target, temp, pc::to_dos_text(detail::join_lines(*lines))) ==
-         pool_io::Replaced::OK;
+  return pc::replace_file(target, temp, pc::to_dos_text(detail::join_lines(*lines))) ==
+         pc::Replaced::OK;
 }
 
 bool is_record_of_period(std::string_view line, int period) {
@@ -156,7 +157,7 @@ void BUILD_STRING(Session& s) {
   // must never be appended to through the old file's descriptor.
   s.top_pick_out.close();
   const struct CloseRecords {
-    AppendFile& file;
+    pc::AppendFile& file;
     ~CloseRecords() { file.close(); }
   } close_records{s.top_pick_out};
   forget_earlier_update(s);

@@ -1,7 +1,7 @@
 // The schedule of a period: a title and up to 15 games, one file per period named "%d.DAT".
 #include "door/platform/files.hpp"
 #include "pool/pool_detail.hpp"
-#include "pool/safe_files.hpp"
+#include "pool/pool_io.hpp"
 
 namespace qpool {
 

@@ -1,4 +1,4 @@
-#include "pool/pool_lock.hpp"
+#include "door/platform/file_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,22 +8,19 @@
 #include <cerrno>
 #include <thread>
 
-namespace qpool {
+namespace qpool::pc {
 
 namespace {
-constexpr const char* kLockName = "qpool.lck";
-
-int open_lock_file(const std::filesystem::path& dir) {
-  const std::filesystem::path path = dir / kLockName;
+int open_lock_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   return fd;
 }
 }  // namespace
 
-void PoolLock::acquire(const std::filesystem::path& dir, std::chrono::milliseconds patience) {
+void FileLock::acquire(const std::filesystem::path& path, std::chrono::milliseconds patience) {
   if (held_) return;
-  fd_ = open_lock_file(dir);
+  fd_ = open_lock_file(path);
   if (fd_ < 0) return;
   const auto give_up = std::chrono::steady_clock::now() + patience;
   auto pause = std::chrono::milliseconds(1);
@@ -38,10 +35,10 @@ void PoolLock::acquire(const std::filesystem::path& dir, std::chrono::millisecon
   held_ = true;
 }
 
-void PoolLock::release() {
+void FileLock::release() {
   if (fd_ >= 0) ::close(fd_);  // closing the descriptor drops the lock
   fd_ = -1;
   held_ = false;
 }
 
-}  // namespace qpool
+}  // namespace qpool::pc

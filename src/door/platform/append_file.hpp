@@ -1,12 +1,12 @@
 #pragma once
-// A text file held open for a run of appends (the records of one results update), so that each
+// A text file held open for a run of appends (the records of one update, say), so that each
 // record costs one write; a failed write cuts the file back to where that record began.
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string_view>
 
-namespace qpool {
+namespace qpool::pc {
 
 class AppendFile {
  public:
@@ -27,4 +27,4 @@ class AppendFile {
   off_t size_ = 0;
 };
 
-}  // namespace qpool
+}  // namespace qpool::pc

@@ -1,0 +1,82 @@
+#include "pool/pool_io.hpp"
+
+#include <cctype>
+#include <limits>
+#include <system_error>
+
+#include "door/platform/files.hpp"
+
+namespace qpool::pool_io {
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Names ending in ".usr" in any case.
+bool is_player_file_name(std::string_view name) {
+  return name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".usr";
+}
+
+}  // namespace
+
+fs::path pool_path(const fs::path& dir, std::string_view name) {
+  if (auto found = pc::find_any_case(dir, name)) return *found;
+  return dir / std::string(name);
+}
+
+std::optional<std::string> read_whole_line(pc::TextFile& file) {
+  return file.read_line(std::numeric_limits<std::size_t>::max());
+}
+
+std::string_view without_line_end(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  return line;
+}
+
+std::string player_file_name(unsigned number) { return std::to_string(number) + ".usr"; }
+
+void PlayerFiles::build_index() {
+  indexed_ = true;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir_.empty() ? fs::path(".") : dir_, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!is_player_file_name(name)) continue;
+    // Lower-case names are found by their exact spelling; only the others need the index, which
+    // so stays empty in a pool of the door's own files, however many players it has.
+    const std::string key = lower(name);
+    if (key == name) continue;
+    auto [slot, inserted] = index_.try_emplace(key, name);
+    // The same rule as every other lookup: of several spellings the smallest name wins.
+    if (!inserted && name < slot->second) slot->second = name;
+  }
+}
+
+std::optional<fs::path> PlayerFiles::find(unsigned number) {
+  const std::string name = player_file_name(number);
+  std::error_code ec;
+  // Any entry of the exact name counts, a dangling link too: it is not looked for in other cases.
+  if (fs::exists(fs::symlink_status(dir_ / name, ec))) return dir_ / name;
+  if (!indexed_) build_index();
+  const auto it = index_.find(name);
+  if (it == index_.end()) return std::nullopt;
+  return dir_ / it->second;
+}
+
+PlayerFiles::PlayerFiles(fs::path dir) : dir_(std::move(dir)), opened_dir_(dir_) {}
+
+PlayerFiles::Opened PlayerFiles::open(unsigned number) {
+  if (auto file = opened_dir_.read_lines(player_file_name(number))) {
+    return {Found::OPEN, std::move(file)};
+  }
+  const auto path = find(number);
+  if (!path) return {};
+  if (auto file = pc::TextLines::open(*path)) return {Found::OPEN, std::move(file)};
+  return {Found::UNREADABLE, std::nullopt};
+}
+
+}  // namespace qpool::pool_io
