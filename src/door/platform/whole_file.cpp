@@ -125,13 +125,6 @@ std::optional<std::string> read_bytes(const fs::path& path) {
   return bytes;
 }
 
-void sync_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 void set_write_function_for_test(WriteFunction write) { write_function() = std::move(write); }
 
 }  // namespace qpool::pc

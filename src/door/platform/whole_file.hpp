@@ -25,8 +25,6 @@ enum class Appended { OK, FAILED, NEEDS_REWRITE };
 // line.
 Appended append_after_line_end(const std::filesystem::path& target, std::string_view bytes,
                                bool sync = true);
-// Flushes a file to disk.
-void sync_file(const std::filesystem::path& path);
 // The bytes of a file; nothing when it cannot be read.
 std::optional<std::string> read_bytes(const std::filesystem::path& path);
 
