@@ -4,6 +4,7 @@
 
 #include "door/platform/cp437.hpp"
 #include "door/platform/files.hpp"
+#include "door/platform/text_file.hpp"
 #include "play/screen_parts.hpp"
 #include "play/top_pick_lines.hpp"
 #include "pool/file_error.hpp"
@@ -59,7 +60,7 @@ int best_percentage(Session& s, const std::filesystem::path& path) {
   int best = 0;
   while (std::optional<std::string> line = lines.next()) {
     if (const auto record = parse_top_pick_record(*line))
-      best = std::max(best, leading_digits_value(record->percent));
+      best = std::max(best, pc::leading_decimal(record->percent));
   }
   return best;
 }
@@ -120,7 +121,7 @@ void GET_PICKMASTERS(Session& s) {
     TopPickLines lines(std::move(*file), false);
     while (std::optional<std::string> line = lines.next()) {
       const std::optional<TopPickRecord> record = parse_top_pick_record(*line);
-      if (!record || leading_digits_value(record->percent) != best) continue;
+      if (!record || pc::leading_decimal(record->percent) != best) continue;
       send_pickmaster(s.door, *record);
       if (++entries == kPerPage) {
         next_page(s);

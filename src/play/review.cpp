@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/platform/cp437.hpp"
+#include "door/platform/text_file.hpp"
 #include "play/prompts.hpp"
 #include "play/screen_parts.hpp"
 #include "pool/pool_files.hpp"
@@ -136,7 +137,7 @@ void REVIEW_PERIOD(Session& s) {
     send_period_range(s);
     const std::string entry = read_entry(door);
     if (entry == " " || entry.size() > 3) continue;
-    const int n = leading_digits_value(entry);
+    const int n = pc::leading_decimal(entry);
     if (n < 1 || n > 999) return entry_error_notice(door);
     if (n >= s.config.current_period) return not_yet_notice(door);
     return review_period(s, n);

@@ -58,16 +58,6 @@ char mark_at(std::string_view line, int k) {
   return mark < 0x20 || mark == 0x7F ? ' ' : line[at];
 }
 
-int leading_digits_value(std::string_view text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    if (value > 99999) break;  // far beyond any period; keeps the sum from overflowing
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 std::int16_t start_period_line(std::string& line, int period) {
   const std::string prefix = std::to_string(period) + "-";
   if (line.size() < prefix.size()) line.resize(prefix.size());

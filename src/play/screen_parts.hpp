@@ -38,9 +38,6 @@ void send_entry_footer(door::Door& door, int games, std::initializer_list<std::s
 // of a hand-edited file is no mark either: it would move the caller's cursor.
 char mark_at(std::string_view line, int k);
 
-// The decimal value of the leading digits of `text`; no digits give 0. Stops before overflowing.
-int leading_digits_value(std::string_view text);
-
 // The line being entered on make selections or the results update: the period's digits and a minus
 // sign are written from the start of `line`, each accepted key at the next place, and the last key
 // gets a line end after it. What the line held beyond the written places stays until the last key,

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "door/platform/text_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
 
@@ -84,20 +85,10 @@ bool names_equal(std::string_view a, std::string_view b) {
   return true;
 }
 
-int detail::leading_number(std::string_view text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-    if (value > 99999) return 99999;  // far above any period; no overflow on a runaway line
-  }
-  return value;
-}
-
 int period_of_line(std::string_view line) {
   const std::size_t minus = line.find('-');
   if (minus == std::string_view::npos) return -1;
-  return detail::leading_number(line.substr(0, minus));
+  return pc::leading_decimal(line.substr(0, minus));
 }
 
 bool is_line_of_period(std::string_view line, int period) {

@@ -1,5 +1,6 @@
 // The player files 0.usr, 1.usr, ...: line 1 the player's name, then one pick line per period.
 #include "door/platform/files.hpp"
+#include "door/platform/text_file.hpp"
 #include "door/platform/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
@@ -41,8 +42,7 @@ Claimed claim_number(Session& s, unsigned from) {
 // A new caller's number may have been taken by another node since IS_PLAYER_NEW chose it.
 void claim_player_file(Session& s) {
   const bool chosen = !s.player.OLDUSER.empty();
-  const unsigned from =
-      chosen ? static_cast<unsigned>(detail::leading_number(s.player.OLDUSER)) : 0;
+  const unsigned from = chosen ? static_cast<unsigned>(pc::leading_decimal(s.player.OLDUSER)) : 0;
   const Claimed claimed = claim_number(s, from);
   // Every number taken by other players: the caller cannot be given a file.
   if (claimed == Claimed::NONE) detail::file_error(s, 13);

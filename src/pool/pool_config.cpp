@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "door/platform/files.hpp"
+#include "door/platform/text_file.hpp"
 #include "door/platform/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
@@ -43,7 +44,7 @@ bool READ_POOL_CFG(Session& s) {
   PoolConfig& config = s.config;
   read_config_lines(*file, config);
   config.current_period =
-      static_cast<std::int16_t>(std::min(detail::leading_number(config.period_text), 32767));
+      static_cast<std::int16_t>(std::min(pc::leading_decimal(config.period_text), 32767));
   config.season_over = config.status_letter() == 'C';
   return config.status_letter() == 'W' && names_equal(s.caller_name(), config.updater_line);
 }

@@ -10,9 +10,6 @@
 
 namespace qpool::detail {
 
-// The leading decimal digits of a text (no digits give 0), kept far from any overflow.
-int leading_number(std::string_view text);
-
 // The ending rule, letting the pool's lock go first.
 void end_if_call_ended(Session& s);
 // REPORT_FILE_ERROR, with the lock let go before its pause.

@@ -1,6 +1,7 @@
 // The scoring of a period and the files it writes: TOP_PICK.FIL (the best pickers of every period)
 // and WIN.FIL (the results of every period).
 #include "door/platform/files.hpp"
+#include "door/platform/text_file.hpp"
 #include "door/platform/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
@@ -91,7 +92,7 @@ bool drop_lines(const std::filesystem::path& target, const std::filesystem::path
 
 bool is_record_of_period(std::string_view line, int period) {
   const auto record = parse_top_pick_record(line);
-  return record && detail::leading_number(record->period) == period;
+  return record && pc::leading_decimal(record->period) == period;
 }
 
 bool is_result_of_period(std::string_view line, int period) {

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "door/platform/text_file.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool::pc {
 namespace {
@@ -40,6 +40,16 @@ TEST(TextLines, GivesTheLinesTextFileGives) {
       if (!expected) break;
     }
   }
+}
+
+TEST(LeadingDecimal, TakesTheDigitsAtTheStartOnly) {
+  EXPECT_EQ(leading_decimal("04"), 4);
+  EXPECT_EQ(leading_decimal("3x"), 3);
+  EXPECT_EQ(leading_decimal("-3"), 0);
+  EXPECT_EQ(leading_decimal(" 7"), 0);
+  EXPECT_EQ(leading_decimal("abc"), 0);
+  EXPECT_EQ(leading_decimal(""), 0);
+  EXPECT_EQ(leading_decimal("99999999999999999999"), 99999);  // held, never overflowed
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool::pc {
 namespace {

@@ -15,15 +15,6 @@ TEST(MarkAt, ReadsTheMarksAfterTheMinusSign) {
   EXPECT_EQ(mark_at("5-1\x1b", 2), ' ');
 }
 
-TEST(LeadingDigits, TakeTheDigitsAtTheStartOnly) {
-  EXPECT_EQ(leading_digits_value("04"), 4);
-  EXPECT_EQ(leading_digits_value("3x"), 3);
-  EXPECT_EQ(leading_digits_value("-3"), 0);
-  EXPECT_EQ(leading_digits_value("abc"), 0);
-  EXPECT_EQ(leading_digits_value(""), 0);
-  EXPECT_GT(leading_digits_value("99999999999999999999"), 999);
-}
-
 TEST(PeriodLine, IsBuiltOverWhatItHeld) {
   std::string line = "5-12T\n";
   std::int16_t at = start_period_line(line, 5);

@@ -14,29 +14,9 @@
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
 #include "support/sim_door.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool::test {
-
-// A temporary directory removed with everything in it at the end of the test.
-struct TempDir {
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qpool-pool-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool has(const std::string& name) const { return std::filesystem::exists(path / name); }
-  std::filesystem::path path;
-};
 
 // The code a routine ended the program with, or -1 when it returned.
 inline int exit_code_of(const std::function<void()>& routine) {

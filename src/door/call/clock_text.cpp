@@ -1,5 +1,7 @@
 #include "door/call/clock_text.hpp"
 
+#include "door/platform/text_file.hpp"
+
 #include <cstdio>
 
 namespace qpool::door {
@@ -11,14 +13,6 @@ std::string two_digit_fields(int a, int b, int c, char sep) {
   return text;
 }
 
-int digits_value(std::string_view text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
 }  // namespace
 
 std::string read_clock_text(const pc::WallTime& now) {
@@ -33,7 +27,7 @@ std::string read_date_text(const pc::WallTime& now) {
 int hhmm_to_minutes(std::string_view text) {
   const std::string_view hours = text.substr(0, 2);
   const std::string_view minutes = text.size() > 3 ? text.substr(3, 2) : std::string_view();
-  return digits_value(hours) * 60 + digits_value(minutes);
+  return pc::leading_decimal(hours) * 60 + pc::leading_decimal(minutes);
 }
 
 }  // namespace qpool::door

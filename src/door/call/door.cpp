@@ -6,6 +6,7 @@
 #include "door/call/clock_text.hpp"
 #include "door/call/drop_files.hpp"
 #include "door/platform/files.hpp"
+#include "door/platform/text_file.hpp"
 
 namespace qpool::door {
 
@@ -168,15 +169,6 @@ std::uint16_t hex_value(std::string_view text) {
   return value;
 }
 
-int decimal_value(std::string_view text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 }  // namespace
 
 DoorOpenResult Door::parse_port_option(std::optional<std::string_view> word1,
@@ -213,7 +205,7 @@ DoorOpenResult Door::open_fossil(std::string_view port_text) {
 
 // PORT:base:irq, a UART of our own on IRQ 0 to 7 of the first interrupt controller.
 DoorOpenResult Door::select_uart(std::string_view base_text, std::string_view irq_text) {
-  const int irq = decimal_value(irq_text.substr(0, 2));
+  const int irq = pc::leading_decimal(irq_text.substr(0, 2));
   if (irq >= 8) {
     flags_.local_mode = 1;
     return DOOR_ERR_PORT_OPTION;

@@ -1,5 +1,5 @@
 #pragma once
-// A scratch directory for the tests of the file primitives, removed with its files afterwards.
+// A scratch directory for a test, removed with everything in it at the end of the test.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -11,8 +11,7 @@ namespace qpool::test {
 
 struct TempDir {
   TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "qpool-platform-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "qpool-test-XXXXXX").string();
     path = mkdtemp(pattern.data());
   }
   ~TempDir() {
