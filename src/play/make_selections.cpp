@@ -73,17 +73,9 @@ void SEASON_OVER_NOTICE(Session& s) {
 }
 
 void SELECTIONS_HEADING(Session& s) {
-  door::Door& door = s.door;
-  end_if_call_ended(door);
-  door.door_clear_screen();
-  door.door_set_color(9);
-  send_centred_heading(door, entry_heading(s.config.sport_letter(), "SELECTIONS "));
-  door.door_set_color(11);
-  send_centred_heading(door, period_heading(s.config.current_period));
-  send_title_line(door, s.schedule.title());
-  door.door_set_color(15);
-  door.door_puts("          TEAM 1                       TEAM 2                 OPTIONS\r\n");
-  door.door_puts("          ~~~~~~                       ~~~~~~                (1,2,T,Q)\r\n");
+  end_if_call_ended(s.door);
+  send_entry_heading(s, "SELECTIONS ",
+                     "          ~~~~~~                       ~~~~~~                (1,2,T,Q)\r\n");
 }
 
 EntryNext SELECTION_KEYS(Session& s) {

@@ -39,6 +39,19 @@ std::string entry_heading(char sport_letter, std::string_view word) {
   return rule + " QUORVANDALE" + std::string(sport_word(sport_letter)) + std::string(word) + rule;
 }
 
+void send_entry_heading(Session& s, std::string_view word, std::string_view options) {
+  door::Door& door = s.door;
+  door.door_clear_screen();
+  door.door_set_color(9);
+  send_centred_heading(door, entry_heading(s.config.sport_letter(), word));
+  door.door_set_color(11);
+  send_centred_heading(door, period_heading(s.config.current_period));
+  send_title_line(door, s.schedule.title());
+  door.door_set_color(15);
+  door.door_puts("          TEAM 1                       TEAM 2                 OPTIONS\r\n");
+  door.door_puts(options);
+}
+
 void send_entry_footer(door::Door& door, int games,
                        std::initializer_list<std::string_view> prompt) {
   send_new_lines(door, games == 0 ? 15 : 16 - games);

@@ -8,6 +8,7 @@
 
 #include "door/call/door.hpp"
 #include "pool/records.hpp"
+#include "pool/session.hpp"
 
 namespace qpool {
 
@@ -29,6 +30,9 @@ void send_no_games_line(door::Door& door);
 // The heading of an entry screen: 19 line characters, " QUORVANDALE", the sport word, the
 // screen's word and 19 line characters.
 std::string entry_heading(char sport_letter, std::string_view word);
+// Rows 1 to 5 of an entry screen: the heading with `word` in colour 9, the period and the
+// schedule's title in colour 11, then the column titles with the screen's `options` in colour 15.
+void send_entry_heading(Session& s, std::string_view word, std::string_view options);
 // The foot of an entry screen: new lines down to row 22 (a schedule without games has its line on
 // row 6), the rule of 70 line characters in colour 9, then the prompt in colour 15 on row 23.
 void send_entry_footer(door::Door& door, int games, std::initializer_list<std::string_view> prompt);
