@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pool/program_end.hpp"
+#include "support/program_exit.hpp"
 #include "support/sim_door.hpp"
 
 namespace qpool {
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kScreenLine =
     "DOOR FILE ERROR - Read ERROR.FIL to identify problem area\r\n";
-
-int exit_code(const std::function<void()>& routine) {
-  try {
-    routine();
-  } catch (const ProgramEnd& end) {
-    return end.code;
-  }
-  return -1;
-}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -85,14 +77,14 @@ TEST_F(FileErrorTest, EachCodeWritesItsOneLineToErrorFil) {
   };
   for (const auto& [code, text] : cases) {
     test::SimDoor fresh;
-    EXPECT_EQ(exit_code([&] { REPORT_FILE_ERROR(fresh.door, code, dir); }), 1) << code;
+    EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, code, dir); }), 1) << code;
     EXPECT_EQ(read_file(dir / "error.fil"), text + "\r\n") << code;
   }
 }
 
 TEST_F(FileErrorTest, AnExistingErrorFilIsEmptiedFirstWhateverItsCase) {
   std::ofstream(dir / "ERROR.FIL") << "an old report\r\nand another line\r\nand more\r\n";
-  EXPECT_EQ(exit_code([&] { REPORT_FILE_ERROR(sim.door, 12, dir); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, 12, dir); }), 1);
   EXPECT_EQ(read_file(dir / "ERROR.FIL"),
             "Cannot write POOL.CFG file from SAVE_CONFIG function in GAMESAVE\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
@@ -102,14 +94,14 @@ TEST_F(FileErrorTest, WithTheDoorOpenTheCallerSeesTheLineAndTheDoorPausesFiveSec
   pc::SimFossil& fossil = open_door(sim);
   sim.machine.type("x");  // typed during the pause: left for whoever reads next
   const std::uint64_t start = now_ms();
-  EXPECT_EQ(exit_code([&] { REPORT_FILE_ERROR(sim.door, 4, dir); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, 4, dir); }), 1);
   EXPECT_EQ(now_ms() - start, 5000u);
   EXPECT_EQ(fossil.take_sent(), "\x1b[2J" + std::string(kScreenLine));
   EXPECT_EQ(sim.door.door_inkey(), 'x');
 }
 
 TEST_F(FileErrorTest, BeforeTheDoorIsOpenTheLinesGoToTheLocalConsole) {
-  EXPECT_EQ(exit_code([&] { REPORT_FILE_ERROR(sim.door, 1, dir); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, 1, dir); }), 1);
   EXPECT_EQ(sim.machine.console().dos_text, "\x1b[2J" + std::string(kScreenLine));
   EXPECT_NE(sim.machine.row_text(1).find("DOOR FILE ERROR"), std::string::npos);
 }
@@ -119,7 +111,7 @@ TEST_F(FileErrorTest, AnEndedCallTouchesNothing) {
   std::ofstream(dir / "error.fil") << "kept\r\n";
   sim.door.state().call_ended = 1;
   const std::uint64_t start = now_ms();
-  EXPECT_EQ(exit_code([&] { REPORT_FILE_ERROR(sim.door, 4, dir); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, 4, dir); }), 1);
   EXPECT_EQ(read_file(dir / "error.fil"), "kept\r\n");
   EXPECT_EQ(fossil.take_sent(), "");
   EXPECT_EQ(now_ms(), start);
@@ -135,7 +127,7 @@ TEST_F(FileErrorTest, AnErrorFilThatCannotBeWrittenShowsBothLinesAndStillEnds) {
     test::SimDoor fresh;
     pc::SimFossil& fossil = open_door(fresh);
     const std::uint64_t start = fresh.machine.clock().now_ms();
-    EXPECT_EQ(exit_code([&] { REPORT_FILE_ERROR(fresh.door, 15, where); }), 1) << where;
+    EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, 15, where); }), 1) << where;
     EXPECT_EQ(fossil.take_sent(),
               "\x1b[2J" + std::string(kScreenLine) + "Cannot write ERROR.FIL\r\n")
         << where;

@@ -14,21 +14,13 @@
 #include <vector>
 
 #include "pool/program_end.hpp"
+#include "support/program_exit.hpp"
 #include "support/sim_door.hpp"
 
 namespace qpool {
 namespace {
 
 namespace fs = std::filesystem;
-
-int exit_code(const std::function<void()>& routine) {
-  try {
-    routine();
-  } catch (const ProgramEnd& end) {
-    return end.code;
-  }
-  return -1;
-}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -172,22 +164,22 @@ TEST_F(GameSettingsTest, AGameCfgNamedInUpperCaseIsFound) {
 
 TEST_F(GameSettingsTest, AMissingGameCfgEndsTheProgramWithItsMessage) {
   const std::uint64_t start = now_ms();
-  EXPECT_EQ(exit_code([&] { READ_GAME_CFG(game); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { READ_GAME_CFG(game); }), 1);
   EXPECT_EQ(console_text(), "\x1b[2JCannot find GAME.CFG - Program Aborting\r\n");
   EXPECT_EQ(now_ms() - start, 4000u);
 }
 
 TEST_F(GameSettingsTest, AGameCfgThatCannotBeReadIsFileError1) {
   fs::create_directory(dir / "game.cfg");
-  EXPECT_EQ(exit_code([&] { READ_GAME_CFG(game); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { READ_GAME_CFG(game); }), 1);
   EXPECT_EQ(read_file(dir / "error.fil"),
             "Cannot read GAME.CFG file from READ_GAME_CFG function in MAIN\r\n");
 }
 
 TEST_F(GameSettingsTest, AnEndedCallEndsTheProgramBeforeAnythingIsRead) {
   door.state().call_ended = 1;
-  EXPECT_EQ(exit_code([&] { READ_GAME_CFG(game); }), 1);
-  EXPECT_EQ(exit_code([&] { READ_DOOR_SYS(game); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { READ_GAME_CFG(game); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { READ_DOOR_SYS(game); }), 1);
   EXPECT_EQ(console_text(), "");
 }
 
@@ -291,7 +283,7 @@ TEST_F(GameSettingsTest, AMissingDoorSysEndsTheProgramNamingDoorSys) {
   write_game_cfg({"THE POOL", (dir / "node1/dorinfo1.def").string(), "QBBS", "", "", "2"});
   READ_GAME_CFG(game);
   const std::uint64_t start = now_ms();
-  EXPECT_EQ(exit_code([&] { READ_DOOR_SYS(game); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { READ_DOOR_SYS(game); }), 1);
   EXPECT_EQ(console_text(), "\x1b[2JCannot find DOOR.SYS - Program Aborting\r\n");
   EXPECT_EQ(now_ms() - start, 4000u);
 }
@@ -300,7 +292,7 @@ TEST_F(GameSettingsTest, ADoorSysThatCannotBeReadIsReportedInErrorFil) {
   write_game_cfg({"THE POOL", (dir / "door.sys").string(), "QBBS", "", "", "2"});
   fs::create_directory(dir / "door.sys");
   READ_GAME_CFG(game);
-  EXPECT_EQ(exit_code([&] { READ_DOOR_SYS(game); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { READ_DOOR_SYS(game); }), 1);
   EXPECT_EQ(read_file(dir / "error.fil"),
             "Cannot read DOOR.SYS file from READ_DOOR_SYS function in MAIN\r\n");
   EXPECT_NE(console_text().find("DOOR FILE ERROR - Read ERROR.FIL to identify problem area\r\n"),

@@ -29,7 +29,7 @@ constexpr std::string_view kPlainTitle = "M A I N     M E N U";
 // option then shows a screen of its own without asking for anything.
 class MainMenu : public ::testing::Test {
  protected:
-  explicit MainMenu(bool colour = true) : c(colour, dir.path()) {
+  explicit MainMenu(bool colour = true) : c(colour, dir.path) {
     c.sim.machine.clock().set_idle_limit_ms(60'000);
     c.sim.door.caller.user_name = "JO SMITH";
     PoolConfig& config = c.session.config;
@@ -132,7 +132,7 @@ TEST_P(QuitKey, StoresThePicksAndEndsThroughTheFarewellWithCodeZero) {
   c.fossil.type(GetParam());
   EXPECT_EQ(run_menu(), 0);
   EXPECT_NE(c.fossil.sent.find("Thanks for playing"), std::string::npos);
-  std::ifstream file(dir.path() / "0.usr", std::ios::binary);
+  std::ifstream file(dir.path / "0.usr", std::ios::binary);
   const std::string saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(saved, "JO SMITH\r\n");
 }

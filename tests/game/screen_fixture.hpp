@@ -5,13 +5,13 @@
 #include <functional>
 #include <string>
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include "pool/program_end.hpp"
 #include "pool/session.hpp"
+#include "support/program_exit.hpp"
 #include "support/sim_door.hpp"
+#include "support/temp_dir.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace qpool::test {
@@ -19,32 +19,6 @@ namespace qpool::test {
 inline std::filesystem::path expected_screen(const std::string& name) {
   return std::filesystem::path(QPOOL_SOURCE_DIR) / "tests/game/screens" / (name + ".screen");
 }
-
-// The exit code a routine ended the program with, or -1 when it returned.
-inline int exit_code_of(const std::function<void()>& routine) {
-  try {
-    routine();
-  } catch (const ProgramEnd& end) {
-    return end.code;
-  }
-  return -1;
-}
-
-// A scratch pool directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qpool-game-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 class CallerScreen {
  public:

@@ -23,18 +23,18 @@ std::string door_sys(const std::string& name) { return DoorSys::local(name).text
 class Season : public ::testing::Test {
  protected:
   Season() {
-    write("GAME.CFG", "THE QUORVANDALE POOL\n" + (dir.path() / "DOOR.SYS").string() +
-                          "\nTHE TEST BBS\n\n\n0\n");
+    write("GAME.CFG",
+          "THE QUORVANDALE POOL\n" + (dir.path / "DOOR.SYS").string() + "\nTHE TEST BBS\n\n\n0\n");
     write("POOL.CFG", "U\n1\nPAT UPDATER\nF\n");
     write("1.DAT", "Week 1\nRAMS,BEARS\nCOLTS,JETS\nEAGLES,GIANTS\n");
     write("2.DAT", "Week 2\nLIONS,PACKERS\nBILLS,DOLPHINS\n");
   }
 
   void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir.path() / name, std::ios::binary) << pc::to_dos_text(text);
+    std::ofstream(dir.path / name, std::ios::binary) << pc::to_dos_text(text);
   }
   std::string read(const std::string& name) const {
-    std::ifstream in(dir.path() / name, std::ios::binary);
+    std::ifstream in(dir.path / name, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
@@ -43,7 +43,7 @@ class Season : public ::testing::Test {
   void await_results() {
     std::string cfg = read("POOL.CFG");
     cfg[0] = 'W';
-    std::ofstream(dir.path() / "POOL.CFG", std::ios::binary) << cfg;
+    std::ofstream(dir.path / "POOL.CFG", std::ios::binary) << cfg;
   }
 
   // One run of the program for the caller `name`, who types `keys` on the local keyboard.
@@ -52,7 +52,7 @@ class Season : public ::testing::Test {
     SimDoor sim;
     sim.machine.clock().set_idle_limit_ms(3600'000);
     sim.machine.type(keys);
-    Game game(sim.door, {"qpool"}, dir.path());
+    Game game(sim.door, {"qpool"}, dir.path);
     try {
       return run_program(game);
     } catch (const pc::SimIdleLimit&) {
@@ -90,7 +90,7 @@ TEST_F(Season, IsPlayedScoredAndEnded) {
   EXPECT_EQ(read("0.usr"), "AL JONES\r\n1-121\r\n2-12\r\n");
   EXPECT_EQ(read("1.usr"), "BO BROWN\r\n1-122\r\n");
   EXPECT_EQ(read("2.usr"), "CY GREEN\r\n1-2T1\r\n2-21\r\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "hold.fil"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "hold.fil"));
 
   // After the season: picks are closed, and nothing changes.
   EXPECT_EQ(call("CY GREEN",

@@ -53,8 +53,8 @@ std::map<std::string, std::string> files_of(const fs::path& dir) {
 class StartUp : public ::testing::Test {
  protected:
   StartUp() {
-    fs::copy(fs::path(QPOOL_SOURCE_DIR) / "examples/demo-pool", dir.path());
-    replace_line(dir.path() / "GAME.CFG", 2, (dir.path() / "DOOR.SYS").string());
+    fs::copy(fs::path(QPOOL_SOURCE_DIR) / "examples/demo-pool", dir.path);
+    replace_line(dir.path / "GAME.CFG", 2, (dir.path / "DOOR.SYS").string());
     sim.machine.clock().set_idle_limit_ms(120'000);
   }
 
@@ -71,7 +71,7 @@ class StartUp : public ::testing::Test {
   }
 
   int run() {
-    Game game(sim.door, {"qpool"}, dir.path());
+    Game game(sim.door, {"qpool"}, dir.path);
     try {
       return run_program(game);
     } catch (const pc::SimIdleLimit&) {
@@ -85,7 +85,7 @@ class StartUp : public ::testing::Test {
 };
 
 TEST_F(StartUp, TitleThenVersionThenTheMainMenuWhereQuitEndsWithCodeZero) {
-  const auto before = files_of(dir.path());
+  const auto before = files_of(dir.path);
   for (std::uint64_t at : {2'000, 7'000, 14'000}) look_at(at);
   sim.machine.type_at(14'500, "q");
   sim.machine.type_at(16'000, " ");  // past the pickmasters
@@ -95,19 +95,19 @@ TEST_F(StartUp, TitleThenVersionThenTheMainMenuWhereQuitEndsWithCodeZero) {
   EXPECT_TRUE(showed(7'000, "Version 1.6"));
   EXPECT_TRUE(showed(7'000, "│   │ │F│O│O│T│B│A│L│L│ │   │"));
   EXPECT_TRUE(showed(14'000, "M A I N     M E N U"));
-  EXPECT_EQ(files_of(dir.path()), before);  // quitting without new picks rewrites the same file
+  EXPECT_EQ(files_of(dir.path), before);  // quitting without new picks rewrites the same file
 }
 
 TEST_F(StartUp, TheUpdaterOfAPoolAwaitingResultsGoesFromTheVersionScreenToTheUpdate) {
-  replace_line(dir.path() / "POOL.CFG", 1, "W");
-  replace_line(dir.path() / "DOOR.SYS", 10, "dana whitlock");
+  replace_line(dir.path / "POOL.CFG", 1, "W");
+  replace_line(dir.path / "DOOR.SYS", 10, "dana whitlock");
   for (std::uint64_t at : {2'000, 7'000, 14'000}) look_at(at);
   sim.machine.type_at(14'500, "q");
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(showed(2'000, "p r e s e n t s"));
   EXPECT_TRUE(showed(7'000, "Version 1.6"));
   EXPECT_TRUE(showed(14'000, "(1,2,T,U,Q)"));
-  EXPECT_EQ(read_file(dir.path() / "POOL.CFG"), "W\r\n3\r\nDANA WHITLOCK\r\nF\r\n");
+  EXPECT_EQ(read_file(dir.path / "POOL.CFG"), "W\r\n3\r\nDANA WHITLOCK\r\nF\r\n");
 }
 
 struct NoticeCase {
@@ -120,14 +120,14 @@ class StartUpNotice : public StartUp, public ::testing::WithParamInterface<Notic
 
 // Both notices come after the version screen, end with code 0 and leave every file as it was.
 TEST_P(StartUpNotice, ShowsTheNoticeAfterTheVersionScreenAndTouchesNoFile) {
-  replace_line(dir.path() / "POOL.CFG", 1, GetParam().status);
-  replace_line(dir.path() / "DOOR.SYS", 10, GetParam().caller);
-  const auto before = files_of(dir.path());
+  replace_line(dir.path / "POOL.CFG", 1, GetParam().status);
+  replace_line(dir.path / "DOOR.SYS", 10, GetParam().caller);
+  const auto before = files_of(dir.path);
   for (std::uint64_t at : {7'000, 16'000}) look_at(at);
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(showed(7'000, "Version 1.6"));
   EXPECT_TRUE(showed(16'000, GetParam().notice));
-  EXPECT_EQ(files_of(dir.path()), before);
+  EXPECT_EQ(files_of(dir.path), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(StartUp, ACallEndedDuringTheTitleEndsWithCodeOneBeforeThePoolIsLoaded) {
-  fs::remove(dir.path() / "POOL.CFG");  // a load would say so on the screen
+  fs::remove(dir.path / "POOL.CFG");  // a load would say so on the screen
   sim.machine.clock().at(2'000, [this] { sim.door.state().call_ended = 1; });
   EXPECT_EQ(run(), 1);
   for (int row = 1; row <= 23; ++row)

@@ -2,7 +2,6 @@
 // A pool in a fresh temporary directory and a session on the simulated door, for the tests of
 // the pool's files.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,20 +12,11 @@
 #include "pool/file_error.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
+#include "support/program_exit.hpp"
 #include "support/sim_door.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qpool::test {
-
-// The code a routine ended the program with, or -1 when it returned.
-inline int exit_code_of(const std::function<void()>& routine) {
-  try {
-    routine();
-  } catch (const ProgramEnd& end) {
-    return end.code;
-  }
-  return -1;
-}
 
 class PoolTest : public ::testing::Test {
  protected:
