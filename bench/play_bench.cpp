@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "door/platform/text_file.hpp"
+#include "disk/text_file.hpp"
 #include "play/make_selections.hpp"
 #include "play/pickmasters.hpp"
 #include "play/results_update.hpp"

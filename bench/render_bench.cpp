@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "door/platform/host_clock.hpp"
-#include "door/platform/terminal_console.hpp"
-#include "door/platform/video.hpp"
+#include "host/host_clock.hpp"
+#include "host/terminal_console.hpp"
+#include "pc/video.hpp"
 
 namespace qpool {
 namespace {

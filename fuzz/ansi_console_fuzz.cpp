@@ -8,7 +8,7 @@
 
 #include "door/io/door_state.hpp"
 #include "door/io/local_screen.hpp"
-#include "door/platform/sim_machine.hpp"
+#include "sim/sim_machine.hpp"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "door/call/door.hpp"
-#include "door/platform/sim_machine.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
+#include "sim/sim_machine.hpp"
 
 namespace {
 

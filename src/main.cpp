@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "door/platform/host_machine.hpp"
 #include "game/entry.hpp"
+#include "host/host_machine.hpp"
 
 int main(int argc, char** argv) {
   std::optional<std::string_view> port_option;

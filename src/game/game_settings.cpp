@@ -4,9 +4,9 @@
 #include <optional>
 #include <system_error>
 
+#include "disk/files.hpp"
+#include "disk/text_file.hpp"
 #include "door/call/drop_files.hpp"
-#include "door/platform/files.hpp"
-#include "door/platform/text_file.hpp"
 #include "pool/file_error.hpp"
 #include "pool/program_end.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "door/platform/cp437.hpp"
 #include "pool/program_end.hpp"
+#include "text/cp437.hpp"
 
 namespace qpool {
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "door/platform/cp437.hpp"
 #include "game/instructions.hpp"
 #include "play/farewell.hpp"
 #include "play/make_selections.hpp"
@@ -13,6 +12,7 @@
 #include "play/top_picks.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
+#include "text/cp437.hpp"
 
 namespace qpool {
 

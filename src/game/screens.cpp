@@ -3,9 +3,9 @@
 #include <array>
 #include <string_view>
 
-#include "door/platform/cp437.hpp"
 #include "play/farewell.hpp"
 #include "pool/program_end.hpp"
+#include "text/cp437.hpp"
 
 namespace qpool {
 

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "door/platform/cp437.hpp"
-#include "door/platform/files.hpp"
-#include "door/platform/text_file.hpp"
+#include "disk/files.hpp"
+#include "disk/text_file.hpp"
 #include "play/screen_parts.hpp"
 #include "play/top_pick_lines.hpp"
 #include "pool/file_error.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
+#include "text/cp437.hpp"
 
 namespace qpool {
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "door/platform/cp437.hpp"
-#include "door/platform/text_file.hpp"
+#include "disk/text_file.hpp"
 #include "play/prompts.hpp"
 #include "play/screen_parts.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
+#include "text/cp437.hpp"
 
 namespace qpool {
 

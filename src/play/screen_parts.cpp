@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "door/platform/cp437.hpp"
 #include "pool/pool_files.hpp"
+#include "text/cp437.hpp"
 
 namespace qpool {
 

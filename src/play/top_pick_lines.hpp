@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/platform/text_file.hpp"
+#include "disk/text_file.hpp"
 
 namespace qpool {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/platform/files.hpp"
+#include "disk/files.hpp"
 #include "play/screen_parts.hpp"
 #include "play/top_pick_lines.hpp"
 #include "pool/file_error.hpp"

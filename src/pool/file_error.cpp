@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "door/platform/files.hpp"
+#include "disk/files.hpp"
 #include "pool/program_end.hpp"
 
 namespace qpool {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "door/platform/text_file.hpp"
+#include "disk/text_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
 

@@ -1,7 +1,7 @@
 // The player files 0.usr, 1.usr, ...: line 1 the player's name, then one pick line per period.
-#include "door/platform/files.hpp"
-#include "door/platform/text_file.hpp"
-#include "door/platform/whole_file.hpp"
+#include "disk/files.hpp"
+#include "disk/text_file.hpp"
+#include "disk/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
 

@@ -1,9 +1,9 @@
 // POOL.CFG: read once at the start of a run, written back whole at the end of a results update.
 #include <algorithm>
 
-#include "door/platform/files.hpp"
-#include "door/platform/text_file.hpp"
-#include "door/platform/whole_file.hpp"
+#include "disk/files.hpp"
+#include "disk/text_file.hpp"
+#include "disk/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
 

@@ -1,6 +1,6 @@
 #include "pool/pool_detail.hpp"
 
-#include "door/platform/whole_file.hpp"
+#include "disk/whole_file.hpp"
 #include "pool/pool_io.hpp"
 
 namespace qpool {

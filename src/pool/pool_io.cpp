@@ -4,7 +4,7 @@
 #include <limits>
 #include <system_error>
 
-#include "door/platform/files.hpp"
+#include "disk/files.hpp"
 
 namespace qpool::pool_io {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "door/platform/directory.hpp"
-#include "door/platform/text_file.hpp"
-#include "door/platform/text_lines.hpp"
+#include "disk/directory.hpp"
+#include "disk/text_file.hpp"
+#include "disk/text_lines.hpp"
 
 namespace qpool::pool_io {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "door/platform/file_lock.hpp"
+#include "disk/file_lock.hpp"
 
 namespace qpool {
 

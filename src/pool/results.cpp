@@ -1,8 +1,8 @@
 // The scoring of a period and the files it writes: TOP_PICK.FIL (the best pickers of every period)
 // and WIN.FIL (the results of every period).
-#include "door/platform/files.hpp"
-#include "door/platform/text_file.hpp"
-#include "door/platform/whole_file.hpp"
+#include "disk/files.hpp"
+#include "disk/text_file.hpp"
+#include "disk/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
 

@@ -1,5 +1,5 @@
 // The schedule of a period: a title and up to 15 games, one file per period named "%d.DAT".
-#include "door/platform/files.hpp"
+#include "disk/files.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "disk/append_file.hpp"
 #include "door/call/door.hpp"
-#include "door/platform/append_file.hpp"
 #include "pool/pool_lock.hpp"
 #include "pool/records.hpp"
 

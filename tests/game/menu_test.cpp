@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/platform/sim_clock.hpp"
 #include "game/menu.hpp"
 #include "screen_fixture.hpp"
+#include "sim/sim_clock.hpp"
 
 namespace qpool::test {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "door/platform/sim_clock.hpp"
-#include "door/platform/text_file.hpp"
+#include "disk/text_file.hpp"
 #include "game/entry.hpp"
 #include "screen_fixture.hpp"
+#include "sim/sim_clock.hpp"
 #include "support/drop_file_text.hpp"
 
 namespace qpool::test {

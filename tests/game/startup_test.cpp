@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "door/platform/sim_clock.hpp"
 #include "game/entry.hpp"
 #include "screen_fixture.hpp"
+#include "sim/sim_clock.hpp"
 
 namespace qpool::test {
 namespace {

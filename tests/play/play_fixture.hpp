@@ -13,10 +13,10 @@
 #include <sstream>
 #include <string>
 
-#include "door/platform/sim_clock.hpp"
-#include "door/platform/text_file.hpp"
+#include "disk/text_file.hpp"
 #include "pool/program_end.hpp"
 #include "pool/session.hpp"
+#include "sim/sim_clock.hpp"
 #include "support/sim_door.hpp"
 #include "support/vterm_screen.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "door/platform/whole_file.hpp"
+#include "disk/whole_file.hpp"
 #include "pool_fixture.hpp"
 
 namespace qpool {

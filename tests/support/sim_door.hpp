@@ -4,8 +4,8 @@
 #include <string>
 
 #include "door/call/door.hpp"
-#include "door/platform/sim_fossil.hpp"
-#include "door/platform/sim_machine.hpp"
+#include "sim/sim_fossil.hpp"
+#include "sim/sim_machine.hpp"
 
 namespace qpool::test {
 

@@ -24,7 +24,7 @@
 #include <sstream>
 #include <vector>
 
-#include "door/platform/cp437.hpp"
+#include "text/cp437.hpp"
 
 namespace qpool::test {
 

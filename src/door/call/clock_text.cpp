@@ -1,6 +1,6 @@
 #include "door/call/clock_text.hpp"
 
-#include "door/platform/text_file.hpp"
+#include "disk/text_file.hpp"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/platform/clock.hpp"
+#include "pc/clock.hpp"
 
 namespace qpool::door {
 

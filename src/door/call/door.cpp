@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "disk/files.hpp"
+#include "disk/text_file.hpp"
 #include "door/call/clock_text.hpp"
 #include "door/call/drop_files.hpp"
-#include "door/platform/files.hpp"
-#include "door/platform/text_file.hpp"
 
 namespace qpool::door {
 

@@ -11,7 +11,7 @@
 
 #include "door/io/door_state.hpp"
 #include "door/io/local_screen.hpp"
-#include "door/platform/pc.hpp"
+#include "pc/pc.hpp"
 
 namespace qpool::door {
 

@@ -11,7 +11,7 @@
 #include "door/io/comm.hpp"
 #include "door/io/door_output.hpp"
 #include "door/io/door_state.hpp"
-#include "door/platform/pc.hpp"
+#include "pc/pc.hpp"
 
 namespace qpool::door {
 

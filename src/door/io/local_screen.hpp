@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "door/io/door_state.hpp"
-#include "door/platform/pc.hpp"
+#include "pc/pc.hpp"
 
 namespace qpool::door {
 

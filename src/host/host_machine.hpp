@@ -1,0 +1,45 @@
+#pragma once
+// The host machine that main() runs the door on: the real clock and the sysop's terminal (the
+// one the door was started from, when it is not the caller's line), or headless without one.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "host/host_clock.hpp"
+#include "pc/pc.hpp"
+#include "pc/sysop_console.hpp"
+
+namespace qpool::pc {
+
+class HostMachine {
+ public:
+  // The console is made once the clock exists, since a terminal waits for keys on it.
+  using ConsoleMaker = std::function<std::unique_ptr<SysopConsole>(HostClock&)>;
+
+  explicit HostMachine(const ConsoleMaker& make_console);
+  ~HostMachine();
+  HostMachine(const HostMachine&) = delete;
+  HostMachine& operator=(const HostMachine&) = delete;
+
+  Pc& pc() { return pc_; }
+  HostClock& clock() { return clock_; }
+  SysopConsole& console() { return *console_; }
+  // Shows the last frame (the closing message of the call) and gives the terminal back.
+  void finish();
+
+ private:
+  HostClock clock_;
+  std::unique_ptr<SysopConsole> console_;
+  Pc pc_;
+};
+
+// True for a port option that puts the caller's line on the FOSSIL path ("PORT:F:1", any case),
+// whose port is the door's standard input and output.
+bool names_fossil_port(std::string_view option);
+
+// The machine for this run. `port_option` is the command line's second argument, when there is
+// one: it tells whether standard input and output are the caller's line.
+std::unique_ptr<HostMachine> make_host_machine(std::optional<std::string_view> port_option);
+
+}  // namespace qpool::pc

@@ -1,0 +1,396 @@
+#include "host/terminal_console.hpp"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#include "pc/keyboard.hpp"
+#include "text/cp437.hpp"
+
+namespace qpool::pc {
+
+namespace {
+
+// What the signal handler needs, kept where it can reach it without taking a lock or allocating:
+// the terminal, the modes it had when we took it, and the strings that end full-screen mode.
+struct SavedTerminal {
+  int fd = -1;
+  termios mode{};
+  std::array<char, 256> exit_strings{};
+  std::size_t exit_length = 0;
+};
+
+SavedTerminal g_saved;
+volatile sig_atomic_t g_armed = 0;
+
+constexpr std::array<int, 8> kSignals = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT,
+                                         SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
+std::array<struct sigaction, kSignals.size()> g_previous{};
+std::array<bool, kSignals.size()> g_installed{};
+
+// Puts the terminal back; only async-signal-safe calls, and only once.
+void put_back_terminal() {
+  if (!g_armed) return;
+  g_armed = 0;
+  [[maybe_unused]] const ssize_t n =
+      ::write(g_saved.fd, g_saved.exit_strings.data(), g_saved.exit_length);
+  tcsetattr(g_saved.fd, TCSANOW, &g_saved.mode);
+}
+
+// Gives the terminal back, then lets the signal do what it did before we came (normally: end the
+// process). The signal is blocked while this runs, so raise() delivers it on return.
+extern "C" void on_fatal_signal(int sig) {
+  put_back_terminal();
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    if (kSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
+  }
+  raise(sig);
+}
+
+extern "C" void put_back_at_exit() { put_back_terminal(); }
+
+// A signal the process ignores (a BBS may start doors with SIGHUP ignored) stays ignored.
+void install_signal_handlers() {
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(put_back_at_exit) == 0;
+  struct sigaction action {};
+  action.sa_handler = on_fatal_signal;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    sigaction(kSignals[i], nullptr, &g_previous[i]);
+    g_installed[i] = g_previous[i].sa_handler != SIG_IGN;
+    if (g_installed[i]) sigaction(kSignals[i], &action, nullptr);
+  }
+}
+
+void remove_signal_handlers() {
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    if (g_installed[i]) sigaction(kSignals[i], &g_previous[i], nullptr);
+    g_installed[i] = false;
+  }
+}
+
+int collect_exit_byte(int c) {
+  if (g_saved.exit_length < g_saved.exit_strings.size()) {
+    g_saved.exit_strings[g_saved.exit_length++] = static_cast<char>(c);
+  }
+  return c;
+}
+
+// The strings that leave full-screen mode, expanded now, while it is safe to call terminfo:
+// attributes off, cursor shown, keypad off, the normal screen back.
+void capture_exit_strings() {
+  g_saved.exit_length = 0;
+  for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+    const char* value = tigetstr(name);
+    if (value != nullptr && value != reinterpret_cast<char*>(-1)) {
+      tputs(value, 1, collect_exit_byte);
+    }
+  }
+}
+
+// CP437 drawing needs a UTF-8 locale; a terminal of today shows UTF-8 even when the process
+// was started with the C locale.
+void use_utf8_characters() {
+  const char* set = std::setlocale(LC_CTYPE, "");
+  if (set == nullptr || std::string_view(nl_langinfo(CODESET)) != "UTF-8") {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  }
+}
+
+// The curses colour of a PC colour index (0 black, 1 blue, ... 7 light grey; +8 bright).
+short curses_colour(int pc) {
+  static constexpr short kBase[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+  return static_cast<short>(kBase[pc & 7] + (pc & 8));
+}
+
+constexpr std::uint16_t kEnter = 0x0D;
+constexpr std::uint16_t kBackspace = 0x08;
+constexpr std::uint16_t kEscape = 0x1B;
+constexpr std::uint32_t kCtrlC = 0x03;
+constexpr int kMaxDosText = 4096;
+
+// The CP437 byte of a typed character, 0 when the code page has none.
+std::uint8_t cp437_of(std::uint32_t ch) {
+  if (ch < 0x80) return static_cast<std::uint8_t>(ch);
+  for (int b = 0x80; b < 256; ++b) {
+    if (kCp437[static_cast<std::size_t>(b)] == ch) return static_cast<std::uint8_t>(b);
+  }
+  return 0;
+}
+
+// The curses pair of a colour combination numbered bg * foregrounds + fg. Light grey on black
+// takes pair 0, the terminal's normal colours once curses has started them, so most of a PC
+// screen needs no colour change at all; black on black takes its number instead. So sixteen
+// foregrounds need 128 pairs and eight need 64, what an 8-colour xterm has.
+short pair_of(int combination) {
+  constexpr int kGreyOnBlack = 7;
+  if (combination == kGreyOnBlack) return 0;
+  return static_cast<short>(combination == 0 ? kGreyOnBlack : combination);
+}
+
+void init_pairs(int foregrounds) {
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < foregrounds; ++fg) {
+      const short pair = pair_of(bg * foregrounds + fg);
+      if (pair != 0) init_pair(pair, curses_colour(fg), curses_colour(bg));
+    }
+  }
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(HostClock& clock, int tty_fd, const char* term_type)
+    : clock_(clock), fd_(tty_fd), shown_(Video::kRows * Video::kCols) {
+  if (tcgetattr(fd_, &saved_mode_) != 0) {
+    ::close(fd_);
+    throw std::runtime_error("the sysop's terminal is not a terminal");
+  }
+  file_ = fdopen(fd_, "r+");
+  if (file_ == nullptr) {
+    ::close(fd_);
+    throw std::runtime_error("cannot open the sysop's terminal");
+  }
+  start_terminal(term_type);
+  clock_.add_input(fd_, [this] { read_keys(); });
+}
+
+TerminalConsole::~TerminalConsole() {
+  restore();
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void TerminalConsole::start_terminal(const char* term_type) {
+  use_utf8_characters();
+  g_saved.fd = fd_;
+  g_saved.mode = saved_mode_;
+  // Our handlers go in first: ncurses then leaves the terminating signals to us.
+  install_signal_handlers();
+  screen_ = newterm(term_type, file_, file_);
+  if (screen_ == nullptr) {
+    remove_signal_handlers();
+    tcsetattr(fd_, TCSANOW, &saved_mode_);
+    std::fclose(file_);
+    file_ = nullptr;
+    throw std::runtime_error(std::string("cannot drive the terminal \"") +
+                             (term_type             ? term_type
+                              : std::getenv("TERM") ? std::getenv("TERM")
+                                                    : "") +
+                             "\"");
+  }
+  set_term(screen_);
+  capture_exit_strings();
+  g_armed = 1;
+  active_ = true;
+  raw();  // Ctrl-C arrives as a key (the PC's Ctrl-Break), not as a signal
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(25);
+  curs_set(1);
+  choose_colours();
+}
+
+// Sixteen foreground colours on eight backgrounds when the terminal has them; otherwise eight
+// colours with bold for the bright ones; without colours, bold and reverse.
+void TerminalConsole::choose_colours() {
+  if (!has_colors() || start_color() == ERR) return;
+  if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
+    colours_ = ColourMode::kSixteen;
+    init_pairs(16);
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
+    colours_ = ColourMode::kEight;
+    init_pairs(8);
+  }
+}
+
+short TerminalConsole::cell_pair(std::uint8_t attr) const {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  switch (colours_) {
+    case ColourMode::kSixteen:
+      return pair_of(bg * 16 + fg);
+    case ColourMode::kEight:
+      return pair_of(bg * 8 + (fg & 7));
+    case ColourMode::kMono:
+      break;
+  }
+  return 0;
+}
+
+// Blink from bit 7; bold for the bright colours where the terminal has only eight; reverse for
+// a coloured background on a terminal without colours.
+unsigned TerminalConsole::cell_attributes(std::uint8_t attr) const {
+  attr_t attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  if (colours_ != ColourMode::kSixteen && (attr & 0x08)) attrs |= A_BOLD;
+  if (colours_ == ColourMode::kMono && (attr & 0x70)) attrs |= A_REVERSE;
+  return static_cast<unsigned>(attrs);
+}
+
+void TerminalConsole::draw_row(const Video& video, int row) {
+  std::array<cchar_t, Video::kCols> line{};
+  for (int col = 0; col < Video::kCols; ++col) {
+    const Cell& cell = video.cell(row, col);
+    const wchar_t text[2] = {static_cast<wchar_t>(kCp437[cell.ch]), L'\0'};
+    setcchar(&line[static_cast<std::size_t>(col)], text, cell_attributes(cell.attr),
+             cell_pair(cell.attr), nullptr);
+  }
+  mvwadd_wchnstr(stdscr, row, 0, line.data(), std::min(Video::kCols, COLS));
+}
+void TerminalConsole::render(const Video& video) {
+  if (!active_ || hung_up_) return;
+  set_term(screen_);
+  for (int row = 0; row < std::min(Video::kRows, LINES); ++row) {
+    const auto first = shown_.begin() + row * Video::kCols;
+    const Cell* cells = &video.cell(row, 0);
+    if (std::equal(cells, cells + Video::kCols, first)) continue;
+    draw_row(video, row);
+    std::copy(cells, cells + Video::kCols, first);
+  }
+  wmove(stdscr, std::min(video.cursor_row(), LINES - 1), std::min(video.cursor_col(), COLS - 1));
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+// Every key waiting on the terminal, taken into the queue. Function, cursor and Alt keys (an Esc
+// with more right behind it) are passed over here; the sysop keys come with the console.
+void TerminalConsole::read_keys() {
+  if (!active_) return;
+  set_term(screen_);
+  bool got_any = false;
+  wint_t ch = 0;
+  for (int got; (got = wget_wch(stdscr, &ch)) != ERR;) {
+    got_any = true;
+    if (got == KEY_CODE_YES) {
+      escape_ = Escape::kNone;
+      if (ch == KEY_ENTER) keys_.push_back(Keyboard::key_for_ascii(kEnter));
+      if (ch == KEY_BACKSPACE) keys_.push_back(Keyboard::key_for_ascii(kBackspace));
+    } else {
+      take_char(static_cast<std::uint32_t>(ch));
+    }
+  }
+  if (escape_ == Escape::kEsc) keys_.push_back(Keyboard::key_for_ascii(kEscape));
+  escape_ = Escape::kNone;
+  watch_for_hang_up(got_any);
+}
+
+// Follows an Esc through the sequence a terminal sends for a key curses does not know.
+void TerminalConsole::take_char(std::uint32_t ch) {
+  switch (escape_) {
+    case Escape::kNone:
+      if (ch == kEscape) {
+        escape_ = Escape::kEsc;
+      } else {
+        take_key(ch);
+      }
+      return;
+    case Escape::kEsc:
+      escape_ = ch == '[' ? Escape::kCsi : ch == 'O' ? Escape::kSs3 : Escape::kNone;
+      return;
+    case Escape::kCsi:
+      if (ch >= 0x40 && ch <= 0x7E) escape_ = Escape::kNone;
+      return;
+    case Escape::kSs3:
+      escape_ = Escape::kNone;
+      return;
+  }
+}
+
+void TerminalConsole::take_key(std::uint32_t ch) {
+  if (ch == kCtrlC) {
+    ++breaks_;
+  } else if (ch == '\r' || ch == '\n') {
+    keys_.push_back(Keyboard::key_for_ascii(kEnter));
+  } else if (ch == 0x7F || ch == 0x08) {
+    keys_.push_back(Keyboard::key_for_ascii(kBackspace));
+  } else if (const std::uint8_t byte = cp437_of(ch); byte != 0) {
+    keys_.push_back(Keyboard::key_for_ascii(byte));
+  }
+}
+
+// A terminal that hung up stays readable for ever; it is taken out of the wait, so that an idle
+// door does not spin on it.
+void TerminalConsole::watch_for_hang_up(bool got_any) {
+  pollfd probe{fd_, POLLIN, 0};
+  if (poll(&probe, 1, 0) <= 0) {
+    idle_wakeups_ = 0;
+    return;
+  }
+  const bool gone = (probe.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  idle_wakeups_ = got_any ? 0 : idle_wakeups_ + 1;
+  if (gone || idle_wakeups_ >= 3) {
+    clock_.remove_input(fd_);
+    hung_up_ = true;
+  }
+}
+
+void TerminalConsole::pump(Keyboard& keyboard) {
+  while (!keys_.empty() && keyboard.has_room()) {
+    keyboard.push(keys_.front());
+    keys_.pop_front();
+  }
+}
+
+bool TerminalConsole::take_break() {
+  if (breaks_ == 0) return false;
+  --breaks_;
+  return true;
+}
+
+void TerminalConsole::beep() {
+  if (!active_ || hung_up_) return;
+  set_term(screen_);
+  ::beep();
+}
+
+// The DOS console's text without its control sequences, kept to be shown again once the
+// terminal has left full-screen mode: a door that stops with a message before its call opens
+// ("Cannot find GAME.CFG ...") leaves that message readable.
+void TerminalConsole::dos_output(std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) {
+    if (dos_escape_) {
+      dos_escape_ = false;
+      dos_sequence_ = b == '[';
+    } else if (dos_sequence_) {
+      dos_sequence_ = !(b >= 0x40 && b <= 0x7E);
+    } else if (b == 0x1B) {
+      dos_escape_ = true;
+    } else if (b == '\n' || b >= 0x20) {
+      append_utf8(dos_text_, b < 0x80 ? static_cast<char32_t>(b) : kCp437[b]);
+    }
+  }
+  if (dos_text_.size() > kMaxDosText) dos_text_.erase(0, dos_text_.size() - kMaxDosText);
+}
+
+void TerminalConsole::restore() {
+  if (!active_) return;
+  active_ = false;
+  clock_.remove_input(fd_);
+  set_term(screen_);
+  keypad(stdscr, FALSE);
+  endwin();
+  tcsetattr(fd_, TCSADRAIN, &saved_mode_);  // exactly the modes the terminal had when we came
+  g_armed = 0;
+  remove_signal_handlers();
+  if (!dos_text_.empty() && !hung_up_) {
+    [[maybe_unused]] const ssize_t n = ::write(fd_, dos_text_.data(), dos_text_.size());
+  }
+  delscreen(screen_);
+  screen_ = nullptr;
+}
+
+}  // namespace qpool::pc

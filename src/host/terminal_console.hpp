@@ -1,0 +1,76 @@
+#pragma once
+// The sysop's terminal as the PC's screen and keyboard, through ncursesw. It works on a terminal
+// descriptor of its own (the process's /dev/tty), never on standard input or output, so that a
+// caller's line on those stays untouched. The 80x25 cells are shown with CP437 as UTF-8 and the
+// PC attributes as colours, and ncurses sends only what changed. Typed keys are read when the
+// clock's poll() finds the terminal readable and reach the BIOS buffer as it has room. The
+// terminal is given back as it was found on every way out: restore(), the destructor, exit(), and
+// the fatal and terminating signals (an async-signal-safe handler puts the saved modes back and
+// writes the exit strings captured at start, then lets the signal take its course).
+#include <termios.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/host_clock.hpp"
+#include "pc/sysop_console.hpp"
+#include "pc/video.hpp"
+
+struct screen;  // ncurses' SCREEN
+
+namespace qpool::pc {
+
+class TerminalConsole : public SysopConsole {
+ public:
+  // Takes over the terminal open on `tty_fd` and closes it when done. `term_type` names the
+  // terminal when $TERM should not (nullptr: $TERM). Throws std::runtime_error with the reason
+  // when ncurses cannot drive the terminal.
+  TerminalConsole(HostClock& clock, int tty_fd, const char* term_type = nullptr);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  void render(const Video& video) override;
+  void pump(Keyboard& keyboard) override;
+  bool take_break() override;
+  void beep() override;
+  void dos_output(std::span<const std::uint8_t> bytes) override;
+  void restore() override;
+
+ private:
+  enum class ColourMode { kSixteen, kEight, kMono };
+  enum class Escape { kNone, kEsc, kCsi, kSs3 };
+
+  void start_terminal(const char* term_type);
+  void choose_colours();
+  short cell_pair(std::uint8_t attr) const;
+  unsigned cell_attributes(std::uint8_t attr) const;
+  void draw_row(const Video& video, int row);
+  void read_keys();
+  void take_char(std::uint32_t ch);
+  void take_key(std::uint32_t ch);
+  void watch_for_hang_up(bool got_any);
+
+  HostClock& clock_;
+  int fd_;
+  std::FILE* file_ = nullptr;
+  ::screen* screen_ = nullptr;
+  termios saved_mode_{};
+  bool active_ = false;
+  bool hung_up_ = false;
+  int idle_wakeups_ = 0;
+  ColourMode colours_ = ColourMode::kMono;
+  std::vector<Cell> shown_;  // the cells last drawn, row by row
+  std::deque<std::uint16_t> keys_;
+  int breaks_ = 0;
+  Escape escape_ = Escape::kNone;
+  std::string dos_text_;  // messages written to the DOS console, shown again after the exit
+  bool dos_escape_ = false;
+  bool dos_sequence_ = false;
+};
+
+}  // namespace qpool::pc

@@ -1,0 +1,262 @@
+#include "pc/pc.hpp"
+
+#include <algorithm>
+
+namespace qpool::pc {
+
+namespace {
+constexpr std::uint64_t kRenderIntervalMs = 20;
+// Ticks owed after the process was held up longer than this are dropped, as a PC loses the
+// ticks that fall while its interrupts are off.
+constexpr std::uint64_t kMaxTickCatchUp = 18;
+}  // namespace
+
+Pc::Pc(Clock& clock, SysopConsole& console)
+    : clock_(clock),
+      console_(console),
+      video_([this] { console_.beep(); }),
+      keyboard_([this] { console_.beep(); }),
+      ansi_(vectors_),
+      pit_([this](bool on, unsigned hz) { console_.tone(on, hz); }) {
+  install_builtin_services();
+  video_.set_interrupt([this](Regs& r) { int86(kVideoVector, r); });
+  pit_.skip_to(clock_.now_ms());
+  map_ports(Pic8259::kCommandPort, Pic8259::kMaskPort,
+            {[this](std::uint16_t p) { return pic_.read_port(p); },
+             [this](std::uint16_t p, std::uint8_t v) { pic_.write_port(p, v); }});
+  const PortDevice timer{[this](std::uint16_t p) { return pit_.read_port(p); },
+                         [this](std::uint16_t p, std::uint8_t v) { pit_.write_port(p, v); }};
+  map_ports(0x40, 0x43, timer);
+  map_ports(Pit8254::kSpeakerPort, Pit8254::kSpeakerPort, timer);
+}
+
+void Pc::install_builtin_services() {
+  vectors_.set(kTimerVector, [this](Regs& r) { bios_timer(r); });
+  vectors_.set(kVideoVector, [this](Regs& r) { video_.bios_service(r); });
+  vectors_.set(kKeyboardVector, [this](Regs& r) { bios_keyboard(r); });
+  vectors_.set(kDosVector, [this](Regs& r) { dos_service(r); });
+  // Vector 14h holds the BIOS serial service: it knows no FOSSIL function and leaves AX as it
+  // was, which is how a door learns that no FOSSIL driver is loaded. Vector 23h is an IRET.
+}
+
+void Pc::int86(std::uint8_t vector, Regs& regs) { vectors_.call(vector, regs); }
+
+void Pc::bios_timer(Regs&) {
+  ++bios_tick_count_;
+  outp(Pic8259::kCommandPort, Pic8259::kEndOfInterrupt);
+}
+
+void Pc::bios_keyboard(Regs& regs) {
+  service();
+  if (regs.ah() == 0x00) {
+    while (!keyboard_.waiting()) give_up_time_slice();
+    regs.ax = keyboard_.read();
+  } else if (regs.ah() == 0x01) {
+    regs.zero = !keyboard_.waiting();
+    if (!regs.zero) regs.ax = keyboard_.peek();
+  }
+}
+
+void Pc::dos_service(Regs& regs) {
+  switch (regs.ah()) {
+    case 0x02: {
+      const std::uint8_t byte = regs.dl();
+      console_.dos_display(byte);
+      ansi_.put(byte);
+      break;
+    }
+    case 0x40:
+      if (regs.bx == 1 || regs.bx == 2) {
+        console_.dos_output(regs.data);
+        for (std::uint8_t byte : regs.data) ansi_.put(byte);
+        regs.ax = static_cast<std::uint16_t>(regs.data.size());
+        regs.carry = false;
+      } else {
+        regs.ax = 6;  // invalid handle: files are reached through the standard library
+        regs.carry = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void Pc::bios_set_cursor(int row, int col) {
+  Regs regs;
+  regs.ax = 0x0200;
+  regs.dx = Regs::pair(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col));
+  int86(kVideoVector, regs);
+}
+
+std::pair<int, int> Pc::bios_read_cursor() {
+  Regs regs;
+  regs.ax = 0x0300;
+  int86(kVideoVector, regs);
+  return {regs.dh(), regs.dl()};
+}
+
+void Pc::bios_scroll_up(int lines, std::uint8_t attr, int top, int left, int bottom, int right) {
+  Regs regs;
+  regs.ax = Regs::pair(0x06, static_cast<std::uint8_t>(lines));
+  regs.bx = Regs::pair(attr, 0);
+  regs.cx = Regs::pair(static_cast<std::uint8_t>(top), static_cast<std::uint8_t>(left));
+  regs.dx = Regs::pair(static_cast<std::uint8_t>(bottom), static_cast<std::uint8_t>(right));
+  int86(kVideoVector, regs);
+}
+
+void Pc::bios_write_char_attr(std::uint8_t ch, std::uint8_t attr) {
+  Regs regs;
+  regs.ax = Regs::pair(0x09, ch);
+  regs.bx = attr;
+  regs.cx = 1;
+  int86(kVideoVector, regs);
+}
+
+void Pc::bios_teletype(std::uint8_t ch) {
+  Regs regs;
+  regs.ax = Regs::pair(0x0E, ch);
+  int86(kVideoVector, regs);
+}
+
+bool Pc::bios_key_waiting() {
+  Regs regs;
+  regs.ax = 0x0100;
+  int86(kKeyboardVector, regs);
+  return !regs.zero;
+}
+
+std::uint16_t Pc::bios_read_key() {
+  Regs regs;
+  regs.ax = 0x0000;
+  int86(kKeyboardVector, regs);
+  return regs.ax;
+}
+
+void Pc::dos_display_char(std::uint8_t ch) {
+  Regs regs;
+  regs.ax = 0x0200;
+  regs.dx = ch;
+  int86(kDosVector, regs);
+}
+
+std::uint16_t Pc::dos_write_handle(std::uint16_t handle, std::span<const std::uint8_t> bytes) {
+  Regs regs;
+  regs.ax = 0x4000;
+  regs.bx = handle;
+  regs.cx = static_cast<std::uint16_t>(std::min<std::size_t>(bytes.size(), 0xFFFF));
+  regs.data = bytes.first(regs.cx);
+  int86(kDosVector, regs);
+  return regs.carry ? 0 : regs.ax;
+}
+
+void Pc::dos_write_text(std::uint16_t handle, std::string_view text) {
+  dos_write_handle(handle,
+                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void Pc::dos_set_vector(std::uint8_t vector, Handler handler) {
+  vectors_.set(vector, std::move(handler));
+}
+
+void Pc::map_ports(std::uint16_t first, std::uint16_t last, PortDevice device) {
+  ports_[first] = {last, std::move(device)};
+}
+
+std::uint8_t Pc::inp(std::uint16_t port) {
+  service();
+  auto it = ports_.upper_bound(port);
+  if (it == ports_.begin()) return 0xFF;
+  --it;
+  if (port > it->second.first || !it->second.second.read) return 0xFF;  // nothing decodes it
+  return it->second.second.read(port);
+}
+
+void Pc::outp(std::uint16_t port, std::uint8_t value) {
+  auto it = ports_.upper_bound(port);
+  if (it != ports_.begin()) {
+    --it;
+    if (port <= it->second.first && it->second.second.write) it->second.second.write(port, value);
+  }
+  service();
+}
+
+void Pc::enable_interrupts() {
+  interrupts_enabled_ = true;
+  deliver_interrupts();
+}
+
+void Pc::raise_irq(int line) {
+  pic_.raise(line);
+  deliver_interrupts();
+}
+
+void Pc::deliver_interrupts() {
+  if (!interrupts_enabled_ || delivering_ > 4) return;
+  ++delivering_;
+  while (interrupts_enabled_) {
+    const auto line = pic_.next_request();
+    if (!line) break;
+    pic_.acknowledge(*line);
+    interrupts_enabled_ = false;  // the processor clears IF on entry; a handler may set it again
+    Regs regs;
+    vectors_.call(static_cast<std::uint8_t>(0x08 + *line), regs);
+    interrupts_enabled_ = true;
+  }
+  --delivering_;
+}
+
+void Pc::deliver_ticks() {
+  const std::uint64_t now = clock_.now_ms();
+  if (pit_.next_tick_ms() > now) return;
+  const std::uint64_t due = Pit8254::ticks_due_at(now);
+  if (due > pit_.ticks_delivered() + kMaxTickCatchUp) {
+    pit_.skip_to(Pit8254::tick_time_ms(due - kMaxTickCatchUp));
+  }
+  while (pit_.next_tick_ms() <= now) {
+    pit_.count_tick();
+    pic_.raise(0);
+    deliver_interrupts();
+  }
+}
+
+void Pc::service() {
+  if (servicing_) return;
+  servicing_ = true;
+  console_.pump(keyboard_);
+  if (console_.take_break()) {
+    Regs regs;
+    int86(kBreakVector, regs);
+  }
+  deliver_ticks();
+  deliver_interrupts();
+  const std::uint64_t now = clock_.now_ms();
+  if (now - last_render_ms_ >= kRenderIntervalMs) render();
+  servicing_ = false;
+}
+
+void Pc::render() {
+  last_render_ms_ = clock_.now_ms();
+  if (video_.generation() == rendered_generation_) return;
+  rendered_generation_ = video_.generation();
+  console_.render(video_);
+}
+
+void Pc::wait_until(std::uint64_t deadline_ms) {
+  render();
+  clock_.wait_until(deadline_ms);
+  service();
+}
+
+void Pc::give_up_time_slice() {
+  service();
+  if (keyboard_.waiting()) return;
+  wait_until(std::min(pit_.next_tick_ms(), clock_.now_ms() + 55));
+}
+
+void Pc::delay_ms(unsigned ms) {
+  const std::uint64_t deadline = clock_.now_ms() + ms;
+  service();
+  while (clock_.now_ms() < deadline) wait_until(std::min(deadline, pit_.next_tick_ms()));
+}
+
+}  // namespace qpool::pc

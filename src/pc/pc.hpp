@@ -1,0 +1,123 @@
+#pragma once
+// The small PC the door kit stands on: the vector table with the built-in BIOS and DOS services,
+// the video and keyboard devices, the interrupt controller, the timer and the port bus, assembled
+// over a clock and a sysop console. Interrupts are delivered between the program's steps: at port
+// accesses, delays, keyboard polls and when interrupts are enabled again; never while disabled.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "pc/ansi_console.hpp"
+#include "pc/clock.hpp"
+#include "pc/keyboard.hpp"
+#include "pc/pic8259.hpp"
+#include "pc/pit8254.hpp"
+#include "pc/sysop_console.hpp"
+#include "pc/vector_table.hpp"
+#include "pc/video.hpp"
+
+namespace qpool::pc {
+
+// A device on the I/O port bus.
+struct PortDevice {
+  std::function<std::uint8_t(std::uint16_t)> read;
+  std::function<void(std::uint16_t, std::uint8_t)> write;
+};
+
+class Pc {
+ public:
+  static constexpr std::uint8_t kTimerVector = 0x08;
+  static constexpr std::uint8_t kVideoVector = 0x10;
+  static constexpr std::uint8_t kSerialVector = 0x14;  // FOSSIL drivers answer here
+  static constexpr std::uint8_t kKeyboardVector = 0x16;
+  static constexpr std::uint8_t kDosVector = 0x21;
+  static constexpr std::uint8_t kBreakVector = 0x23;
+
+  Pc(Clock& clock, SysopConsole& console);
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  VectorTable& vectors() { return vectors_; }
+  Video& video() { return video_; }
+  const Video& video() const { return video_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Pic8259& pic() { return pic_; }
+  Pit8254& pit() { return pit_; }
+  Clock& clock() { return clock_; }
+  SysopConsole& console() { return console_; }
+
+  // A software interrupt through the vector table.
+  void int86(std::uint8_t vector, Regs& regs);
+
+  // BIOS video services on page 0; rows and columns are 0-based.
+  void bios_set_cursor(int row, int col);
+  std::pair<int, int> bios_read_cursor();
+  void bios_scroll_up(int lines, std::uint8_t attr, int top, int left, int bottom, int right);
+  void bios_write_char_attr(std::uint8_t ch, std::uint8_t attr);
+  void bios_teletype(std::uint8_t ch);
+
+  // BIOS keyboard services.
+  bool bios_key_waiting();
+  std::uint16_t bios_read_key();  // waits for a key
+
+  // DOS console and vector services.
+  void dos_display_char(std::uint8_t ch);
+  std::uint16_t dos_write_handle(std::uint16_t handle, std::span<const std::uint8_t> bytes);
+  void dos_write_text(std::uint16_t handle, std::string_view text);
+  Handler dos_get_vector(std::uint8_t vector) const { return vectors_.get(vector); }
+  void dos_set_vector(std::uint8_t vector, Handler handler);
+
+  // The I/O port bus.
+  void map_ports(std::uint16_t first, std::uint16_t last, PortDevice device);
+  std::uint8_t inp(std::uint16_t port);
+  void outp(std::uint16_t port, std::uint8_t value);
+
+  void disable_interrupts() { interrupts_enabled_ = false; }
+  void enable_interrupts();
+  bool interrupts_enabled() const { return interrupts_enabled_; }
+  // A device raises its interrupt request line.
+  void raise_irq(int line);
+
+  // Waits at least `ms` milliseconds; interrupts keep being delivered meanwhile.
+  void delay_ms(unsigned ms);
+  // A pause of whole seconds; keys typed meanwhile stay in the buffer.
+  void pause_seconds(unsigned seconds) { delay_ms(seconds * 1000U); }
+  WallTime time_of_day() { return clock_.wall_time(); }
+  // Blocks until input arrives or the next timer tick is due, so an idle door costs nothing.
+  void give_up_time_slice();
+
+  // The machine's own step: console keys, timer ticks due, pending interrupts, the screen.
+  void service();
+  // Shows the screen on the console now if it changed.
+  void render();
+
+ private:
+  void install_builtin_services();
+  void bios_timer(Regs& regs);
+  void bios_keyboard(Regs& regs);
+  void dos_service(Regs& regs);
+  void deliver_ticks();
+  void deliver_interrupts();
+  void wait_until(std::uint64_t deadline_ms);
+
+  Clock& clock_;
+  SysopConsole& console_;
+  VectorTable vectors_;
+  Video video_;
+  Keyboard keyboard_;
+  AnsiConsole ansi_;
+  Pic8259 pic_;
+  Pit8254 pit_;
+  std::map<std::uint16_t, std::pair<std::uint16_t, PortDevice>> ports_;  // by first port
+  bool interrupts_enabled_ = true;
+  int delivering_ = 0;
+  bool servicing_ = false;
+  std::uint32_t bios_tick_count_ = 0;
+  std::uint64_t rendered_generation_ = ~0ULL;
+  std::uint64_t last_render_ms_ = 0;
+};
+
+}  // namespace qpool::pc

@@ -1,0 +1,36 @@
+#pragma once
+// A clock that moves only by what the program waits: a pause of 8 seconds moves it 8 seconds and
+// costs no real time. Events scheduled on it (keys, a lost carrier, a flag) run when a wait reaches
+// their time. A door left waiting with nothing scheduled fails loudly at the idle limit.
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "pc/clock.hpp"
+
+namespace qpool::pc {
+
+class SimClock : public Clock {
+ public:
+  std::uint64_t now_ms() override { return now_; }
+  WallTime wall_time() override;
+  void wait_until(std::uint64_t deadline_ms) override;
+
+  // Runs `event` once a wait reaches `at_ms` of machine time.
+  void at(std::uint64_t at_ms, std::function<void()> event);
+  void set_start(WallTime start) { start_ = start; }
+  void set_idle_limit_ms(std::uint64_t limit) { limit_ = limit; }
+
+ private:
+  std::uint64_t now_ = 0;
+  std::uint64_t limit_ = 4ULL * 3600 * 1000;
+  WallTime start_{2026, 12, 22, 12, 0, 0, 0};
+  std::multimap<std::uint64_t, std::function<void()>> events_;
+};
+
+// Not a std::exception, so that no handler of the program mistakes it for the program's own error.
+struct SimIdleLimit {
+  const char* what;
+};
+
+}  // namespace qpool::pc

@@ -1,0 +1,37 @@
+#include "sim/sim_machine.hpp"
+
+#include "text/cp437.hpp"
+
+namespace qpool::pc {
+
+void SimConsole::pump(Keyboard& keyboard) {
+  while (!keys_.empty() && keyboard.has_room()) {
+    keyboard.push(keys_.front());
+    keys_.pop_front();
+  }
+}
+
+bool SimConsole::take_break() {
+  if (breaks_ == 0) return false;
+  --breaks_;
+  return true;
+}
+
+void SimMachine::type(std::string_view keys) {
+  for (unsigned char c : keys) console_.queue(Keyboard::key_for_ascii(c));
+}
+
+void SimMachine::type_at(std::uint64_t at_ms, std::string keys) {
+  clock_.at(at_ms, [this, keys = std::move(keys)] { type(keys); });
+}
+
+std::string SimMachine::row_text(int row) const {
+  std::string text;
+  for (int col = 0; col < Video::kCols; ++col) {
+    const std::uint8_t ch = pc_.video().cell(row - 1, col).ch;
+    append_utf8(text, ch == 0 ? U' ' : kCp437[ch]);
+  }
+  return text;
+}
+
+}  // namespace qpool::pc

@@ -1,0 +1,63 @@
+#pragma once
+// The simulated machine of the tests: a PC on a clock that moves only by what the program waits,
+// with a scripted local keyboard and a screen that tests read cell by cell.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "pc/pc.hpp"
+#include "sim/sim_clock.hpp"
+
+namespace qpool::pc {
+
+// The console of the simulated machine: keys queued by a test reach the BIOS buffer as it has
+// room; beeps are counted.
+class SimConsole : public SysopConsole {
+ public:
+  void pump(Keyboard& keyboard) override;
+  bool take_break() override;
+  void beep() override { ++beeps; }
+  void dos_display(std::uint8_t byte) override { dos_text += static_cast<char>(byte); }
+  void dos_output(std::span<const std::uint8_t> bytes) override {
+    dos_text.append(bytes.begin(), bytes.end());
+  }
+
+  void queue(std::uint16_t key) { keys_.push_back(key); }
+  void queue_break() { ++breaks_; }
+  bool idle() const { return keys_.empty(); }
+
+  int beeps = 0;
+  std::string dos_text;  // everything written to the DOS console
+
+ private:
+  std::deque<std::uint16_t> keys_;
+  int breaks_ = 0;
+};
+
+class SimMachine {
+ public:
+  SimMachine() : pc_(clock_, console_) {}
+
+  Pc& pc() { return pc_; }
+  SimClock& clock() { return clock_; }
+  SimConsole& console() { return console_; }
+
+  // Types ordinary keys on the local keyboard (each byte one key).
+  void type(std::string_view keys);
+  // Presses one key given as its BIOS value (scan code * 256 + ASCII).
+  void press(std::uint16_t key) { console_.queue(key); }
+  // Types `keys` once the clock reaches `at_ms`.
+  void type_at(std::uint64_t at_ms, std::string keys);
+
+  // A row of the screen (1-based) as UTF-8 text, trailing blanks kept.
+  std::string row_text(int row) const;
+  const Cell& cell(int row, int col) const { return pc_.video().cell(row - 1, col - 1); }
+
+ private:
+  SimClock clock_;
+  SimConsole console_;
+  Pc pc_;
+};
+
+}  // namespace qpool::pc

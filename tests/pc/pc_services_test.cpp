@@ -1,0 +1,337 @@
+// The small PC's keyboard, vector table, interrupts, timer and clock, on the simulated machine.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "sim/sim_machine.hpp"
+
+namespace qpool::pc {
+namespace {
+
+// --- the BIOS keyboard ---------------------------------------------------------------------
+
+TEST(BiosKeyboard, KeyValuesAreScanCodeHighAndAsciiLow) {
+  const std::pair<char, std::uint16_t> cases[] = {
+      {'a', 0x1E61},  {'Y', 0x1559}, {'1', 0x0231}, {'\r', 0x1C0D},
+      {0x1B, 0x011B}, {' ', 0x3920}, {'!', 0x0221}, {'/', 0x352F},
+  };
+  SimMachine machine;
+  for (const auto& [ascii, want] : cases) {
+    machine.type(std::string(1, ascii));
+    ASSERT_TRUE(machine.pc().bios_key_waiting());
+    EXPECT_EQ(machine.pc().bios_read_key(), want) << static_cast<int>(ascii);
+  }
+}
+
+TEST(BiosKeyboard, ExtendedKeysHaveAsciiZero) {
+  SimMachine machine;
+  machine.press(0x4800);  // up arrow
+  EXPECT_EQ(machine.pc().bios_read_key(), 0x4800);
+}
+
+TEST(BiosKeyboard, KeyWaitingDoesNotTakeTheKey) {
+  SimMachine machine;
+  machine.type("q");
+  EXPECT_TRUE(machine.pc().bios_key_waiting());
+  EXPECT_TRUE(machine.pc().bios_key_waiting());
+  EXPECT_EQ(machine.pc().bios_read_key() & 0xFF, 'q');
+  EXPECT_FALSE(machine.pc().bios_key_waiting());
+}
+
+TEST(BiosKeyboard, FifteenKeysFitAndTheSixteenthIsLostWithABeep) {
+  SimMachine machine;
+  Keyboard& keyboard = machine.pc().keyboard();
+  for (std::uint16_t k = 1; k <= 15; ++k) EXPECT_TRUE(keyboard.push(k));
+  EXPECT_FALSE(keyboard.push(16));
+  EXPECT_EQ(machine.console().beeps, 1);
+  for (std::uint16_t k = 1; k <= 15; ++k) EXPECT_EQ(machine.pc().bios_read_key(), k);
+  EXPECT_FALSE(machine.pc().bios_key_waiting());
+}
+
+// Keys typed faster than the program reads wait on the console until the buffer has room.
+TEST(BiosKeyboard, TypedKeysWaitForRoomInTheBuffer) {
+  SimMachine machine;
+  machine.type("abcdefghijklmnopqrst");
+  std::string read;
+  while (machine.pc().bios_key_waiting()) {
+    read += static_cast<char>(machine.pc().bios_read_key());
+  }
+  EXPECT_EQ(read, "abcdefghijklmnopqrst");
+  EXPECT_EQ(machine.console().beeps, 0);
+}
+
+TEST(BiosKeyboard, ReadKeyWaitsUntilAKeyComes) {
+  SimMachine machine;
+  machine.type_at(3000, "k");
+  EXPECT_EQ(machine.pc().bios_read_key() & 0xFF, 'k');
+  EXPECT_EQ(machine.clock().now_ms(), 3000U);
+}
+
+// Waiting for a key that never comes sleeps: the simulated clock runs to its limit.
+TEST(BiosKeyboard, WaitingForAKeyThatNeverComesSleepsUntilTheIdleLimit) {
+  SimMachine machine;
+  machine.clock().set_idle_limit_ms(60000);
+  EXPECT_THROW(machine.pc().bios_read_key(), SimIdleLimit);
+  EXPECT_GT(machine.clock().now_ms(), 60000U);
+}
+
+// --- the vector table ----------------------------------------------------------------------
+
+TEST(VectorTable, AHookInFrontOfTheVideoServiceInterceptsAndChains) {
+  SimMachine machine;
+  Pc& pc = machine.pc();
+  const Handler builtin = pc.dos_get_vector(Pc::kVideoVector);
+  int intercepted = 0;
+  pc.dos_set_vector(Pc::kVideoVector, [&](Regs& r) {
+    if (r.ah() == 0x09) {
+      ++intercepted;
+      r.ax = Regs::pair(0x09, 'Y');  // the hook changes the request, then passes it on
+    }
+    builtin(r);
+  });
+  pc.bios_set_cursor(1, 1);
+  pc.bios_write_char_attr('X', 0x1F);
+  EXPECT_EQ(intercepted, 1);
+  EXPECT_EQ(machine.cell(2, 2), (Cell{'Y', 0x1F}));
+  EXPECT_EQ(pc.bios_read_cursor(), std::make_pair(1, 1));  // chained for the cursor calls
+
+  pc.dos_set_vector(Pc::kVideoVector, builtin);
+  pc.bios_write_char_attr('X', 0x1F);
+  EXPECT_EQ(intercepted, 1);
+  EXPECT_EQ(machine.cell(2, 2), (Cell{'X', 0x1F}));
+}
+
+TEST(VectorTable, AHookThatDoesNotChainTakesTheRequest) {
+  SimMachine machine;
+  Pc& pc = machine.pc();
+  const Handler builtin = pc.dos_get_vector(Pc::kDosVector);
+  std::string taken;
+  pc.dos_set_vector(Pc::kDosVector, [&](Regs& r) {
+    if (r.ah() == 0x02) {
+      taken += static_cast<char>(r.dl());
+      return;
+    }
+    builtin(r);
+  });
+  pc.dos_display_char('A');
+  pc.dos_write_text(1, "BC");  // 40h is passed on to DOS, which writes without 02h
+  EXPECT_EQ(taken, "A");
+  EXPECT_EQ(machine.row_text(1).substr(0, 3), "BC ");
+  EXPECT_EQ(machine.console().dos_text, "BC");
+}
+
+TEST(VectorTable, AnEmptyVectorIsAnIret) {
+  VectorTable table;
+  EXPECT_FALSE(table.get(0x60));
+  Regs regs;
+  regs.ax = 0x1234;
+  table.call(0x60, regs);
+  EXPECT_EQ(regs.ax, 0x1234);
+}
+
+TEST(VectorTable, AHandlerMayReplaceItselfWhileItRuns) {
+  VectorTable table;
+  int first = 0, second = 0;
+  table.set(0x61, [&](Regs&) {
+    ++first;
+    table.set(0x61, [&](Regs&) { ++second; });
+    table.get(0x61);  // the old handler is still alive until it returns
+  });
+  Regs regs;
+  table.call(0x61, regs);
+  table.call(0x61, regs);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+}
+
+TEST(VectorTable, TheBuiltInDosWriteRefusesHandlesOtherThanTheConsole) {
+  SimMachine machine;
+  const std::uint8_t bytes[] = {'x'};
+  EXPECT_EQ(machine.pc().dos_write_handle(1, bytes), 1);
+  EXPECT_EQ(machine.pc().dos_write_handle(2, bytes), 1);
+  EXPECT_EQ(machine.pc().dos_write_handle(5, bytes), 0);
+  EXPECT_EQ(machine.console().dos_text, "xx");
+}
+
+// --- interrupts and the timer --------------------------------------------------------------
+
+class TimerTicks : public ::testing::Test {
+ protected:
+  TimerTicks() {
+    const Handler bios = pc().dos_get_vector(Pc::kTimerVector);
+    pc().dos_set_vector(Pc::kTimerVector, [this, bios](Regs& r) {
+      ++ticks;
+      ran_with_interrupts_on |= pc().interrupts_enabled();  // the processor clears IF
+      bios(r);                                              // the BIOS acknowledges the interrupt
+    });
+  }
+  Pc& pc() { return machine.pc(); }
+
+  SimMachine machine;
+  int ticks = 0;
+  bool ran_with_interrupts_on = false;
+};
+
+TEST_F(TimerTicks, EighteenPointTwoTicksASecond) {
+  pc().delay_ms(1000);
+  EXPECT_EQ(ticks, 18);
+  pc().delay_ms(9000);
+  EXPECT_EQ(ticks, 182);
+  EXPECT_FALSE(ran_with_interrupts_on);
+}
+
+TEST_F(TimerTicks, ATickDueWhileDisabledComesWhenEnabledAgain) {
+  pc().delay_ms(100);
+  const int before = ticks;
+  pc().disable_interrupts();
+  pc().delay_ms(500);
+  pc().inp(0x21);
+  EXPECT_EQ(ticks, before);
+  pc().enable_interrupts();
+  EXPECT_EQ(ticks, before + 1);  // one request is pending, as the 8259 holds one per line
+  pc().delay_ms(100);
+  EXPECT_GT(ticks, before + 1);
+}
+
+TEST(Interrupts, AMaskedLineWaitsUntilItIsUnmasked) {
+  SimMachine machine;
+  Pc& pc = machine.pc();
+  int served = 0;
+  pc.dos_set_vector(0x0C, [&](Regs&) {
+    ++served;
+    pc.outp(Pic8259::kCommandPort, Pic8259::kEndOfInterrupt);
+  });
+  ASSERT_TRUE(pc.inp(Pic8259::kMaskPort) & 0x10);  // IRQ 4 masked as the BIOS leaves it
+  pc.raise_irq(4);
+  EXPECT_EQ(served, 0);
+  pc.outp(Pic8259::kMaskPort, static_cast<std::uint8_t>(pc.inp(Pic8259::kMaskPort) & ~0x10));
+  EXPECT_EQ(served, 1);
+  pc.raise_irq(4);
+  EXPECT_EQ(served, 2);
+  EXPECT_EQ(pc.pic().in_service(), 0);
+}
+
+TEST(Interrupts, ALineInServiceHoldsBackTheSameLineUntilEndOfInterrupt) {
+  SimMachine machine;
+  Pc& pc = machine.pc();
+  int served = 0;
+  pc.dos_set_vector(0x0C, [&](Regs&) { ++served; });  // forgets the end of interrupt
+  pc.outp(Pic8259::kMaskPort, 0xA8);
+  pc.raise_irq(4);
+  pc.raise_irq(4);
+  EXPECT_EQ(served, 1);
+  pc.outp(Pic8259::kCommandPort, Pic8259::kEndOfInterrupt);
+  EXPECT_EQ(served, 2);
+}
+
+TEST(Interrupts, DisabledInterruptsHoldBackADeviceRequest) {
+  SimMachine machine;
+  Pc& pc = machine.pc();
+  int served = 0;
+  pc.dos_set_vector(0x0C, [&](Regs&) {
+    ++served;
+    pc.outp(Pic8259::kCommandPort, Pic8259::kEndOfInterrupt);
+  });
+  pc.outp(Pic8259::kMaskPort, 0xA8);
+  pc.disable_interrupts();
+  pc.raise_irq(4);
+  pc.delay_ms(10);
+  EXPECT_EQ(served, 0);
+  pc.enable_interrupts();
+  EXPECT_EQ(served, 1);
+}
+
+// A console that records what the speaker does.
+class ToneConsole : public SysopConsole {
+ public:
+  void tone(bool on, unsigned hz) override { tones.emplace_back(on, hz); }
+  std::vector<std::pair<bool, unsigned>> tones;
+};
+
+TEST(Speaker, SoundsWhileBothGateBitsAreSet) {
+  SimClock clock;
+  ToneConsole console;
+  Pc pc(clock, console);
+  pc.outp(Pit8254::kModePort, 0xB6);
+  pc.outp(Pit8254::kChannel2Port, 0x90);  // 0190h, low byte first
+  pc.outp(Pit8254::kChannel2Port, 0x01);
+  pc.outp(Pit8254::kSpeakerPort, static_cast<std::uint8_t>(pc.inp(Pit8254::kSpeakerPort) | 1));
+  EXPECT_TRUE(console.tones.empty());
+  pc.outp(Pit8254::kSpeakerPort, static_cast<std::uint8_t>(pc.inp(Pit8254::kSpeakerPort) | 3));
+  pc.outp(Pit8254::kSpeakerPort, static_cast<std::uint8_t>(pc.inp(Pit8254::kSpeakerPort) & ~3));
+  EXPECT_EQ(console.tones, (std::vector<std::pair<bool, unsigned>>{{true, 2982}, {false, 2982}}));
+}
+
+// --- delays, pauses, the time slice and the clock ------------------------------------------
+
+TEST(SimTime, PausesAndDelaysMoveTheClockByExactlyTheirLength) {
+  SimMachine machine;
+  machine.pc().pause_seconds(8);
+  EXPECT_EQ(machine.clock().now_ms(), 8000U);
+  machine.pc().delay_ms(55);
+  EXPECT_EQ(machine.clock().now_ms(), 8055U);
+  machine.pc().pause_seconds(0);
+  EXPECT_EQ(machine.clock().now_ms(), 8055U);
+}
+
+TEST(SimTime, KeysTypedDuringAPauseStayInTheBuffer) {
+  SimMachine machine;
+  machine.type_at(3000, "yn");
+  machine.pc().pause_seconds(5);
+  EXPECT_EQ(machine.clock().now_ms(), 5000U);
+  EXPECT_EQ(machine.pc().bios_read_key() & 0xFF, 'y');
+  EXPECT_EQ(machine.pc().bios_read_key() & 0xFF, 'n');
+}
+
+TEST(SimTime, GivingUpTheTimeSliceReturnsAtTheNextTick) {
+  SimMachine machine;
+  machine.pc().give_up_time_slice();
+  EXPECT_EQ(machine.clock().now_ms(), Pit8254::tick_time_ms(1));
+  machine.pc().give_up_time_slice();
+  EXPECT_EQ(machine.clock().now_ms(), Pit8254::tick_time_ms(2));
+}
+
+TEST(SimTime, GivingUpTheTimeSliceReturnsAtAKey) {
+  SimMachine machine;
+  machine.type_at(20, "a");
+  machine.pc().give_up_time_slice();
+  EXPECT_EQ(machine.clock().now_ms(), 20U);
+  EXPECT_TRUE(machine.pc().bios_key_waiting());
+  machine.pc().give_up_time_slice();  // a key already waiting: no wait at all
+  EXPECT_EQ(machine.clock().now_ms(), 20U);
+}
+
+struct WallCase {
+  WallTime start;
+  unsigned pause_s;
+  WallTime want;
+};
+
+TEST(SimTime, TimeOfDayAndDateFollowTheClock) {
+  const WallCase cases[] = {
+      {{2026, 12, 22, 12, 0, 0, 0}, 0, {2026, 12, 22, 12, 0, 0, 0}},
+      {{2026, 12, 22, 12, 0, 0, 0}, 90, {2026, 12, 22, 12, 1, 30, 0}},
+      {{2026, 12, 31, 23, 59, 59, 0}, 2, {2027, 1, 1, 0, 0, 1, 0}},
+      {{2028, 2, 28, 23, 0, 0, 0}, 3600, {2028, 2, 29, 0, 0, 0, 0}},
+  };
+  for (const WallCase& c : cases) {
+    SimMachine machine;
+    machine.clock().set_start(c.start);
+    machine.pc().pause_seconds(c.pause_s);
+    const WallTime t = machine.pc().time_of_day();
+    EXPECT_EQ(std::vector<int>({t.year, t.month, t.day, t.hour, t.minute, t.second}),
+              std::vector<int>({c.want.year, c.want.month, c.want.day, c.want.hour, c.want.minute,
+                                c.want.second}));
+  }
+}
+
+TEST(SimTime, HundredthsOfASecond) {
+  SimMachine machine;
+  machine.pc().delay_ms(1234);
+  EXPECT_EQ(machine.pc().time_of_day().second, 1);
+  EXPECT_EQ(machine.pc().time_of_day().hundredths, 23);
+}
+
+}  // namespace
+}  // namespace qpool::pc
