@@ -15,7 +15,7 @@ const std::string kTextLine = std::string(78, 'x') + "\r\n";
 // A line of box drawing with a colour change, as the framed screens send.
 const std::string kBoxLine = std::string("\xB3") + std::string(76, '\xC4') + "\xB3\r\n";
 
-void send_text(benchmark::State& state, test::SimDoor& sim, pc::SimFossil* fossil,
+void send_text(benchmark::State& state, test::SimDoor& sim, sim::SimFossil* fossil,
                const std::string& line) {
   std::int64_t bytes = 0;
   for (auto _ : state) {
@@ -29,7 +29,7 @@ void send_text(benchmark::State& state, test::SimDoor& sim, pc::SimFossil* fossi
 
 void BM_DoorPutsRemoteAndLocal(benchmark::State& state) {
   test::SimDoor sim;
-  pc::SimFossil& fossil = sim.open_remote();
+  sim::SimFossil& fossil = sim.open_remote();
   send_text(state, sim, &fossil, state.range(0) == 0 ? kTextLine : kBoxLine);
 }
 BENCHMARK(BM_DoorPutsRemoteAndLocal)->Arg(0)->Arg(1)->ArgNames({"box"});
@@ -44,7 +44,7 @@ BENCHMARK(BM_DoorPutsLocalOnly)->Arg(0)->Arg(1)->ArgNames({"box"});
 // A colour change between short words: the colour sequences dominate.
 void BM_DoorColouredWords(benchmark::State& state) {
   test::SimDoor sim;
-  pc::SimFossil& fossil = sim.open_remote();
+  sim::SimFossil& fossil = sim.open_remote();
   std::int64_t calls = 0;
   for (auto _ : state) {
     sim.door.door_set_color(static_cast<std::int16_t>(calls % 18));

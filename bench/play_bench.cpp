@@ -50,7 +50,7 @@ class Pool {
 
  private:
   void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << pc::to_dos_text(text);
+    std::ofstream(dir_ / name, std::ios::binary) << disk::to_dos_text(text);
   }
   fs::path dir_;
 };
@@ -63,7 +63,7 @@ struct Caller {
     s.player.player_is_new = 'N';
   }
   test::SimDoor sim;
-  pc::SimFossil& line;
+  sim::SimFossil& line;
   Session s;
 };
 

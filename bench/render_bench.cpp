@@ -81,9 +81,9 @@ void BM_TerminalRedraw(benchmark::State& state) {
     fill(frames[1], 5, 23, 23);
   }
   {
-    pc::HostClock clock;
+    host::HostClock clock;
     TerminalReader reader(master);
-    pc::TerminalConsole console(clock, slave, "xterm-256color");
+    host::TerminalConsole console(clock, slave, "xterm-256color");
     console.render(frames[1]);
     reader.settle();
     const std::int64_t before = reader.bytes();

@@ -42,7 +42,7 @@ struct Caller {
   }
 
   test::SimDoor sim;
-  pc::SimFossil& fossil;
+  sim::SimFossil& fossil;
   Session session;
   bool end_at_poll = false;
 };

@@ -38,7 +38,7 @@ bool status_rows_kept(const qpool::pc::Video& video) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  qpool::pc::SimMachine machine;
+  qpool::sim::SimMachine machine;
   qpool::pc::Pc& pc = machine.pc();
   qpool::door::DoorState state;
   qpool::door::LocalScreen screen(pc, state);

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write(dir / "win.fil", parts[4]);
   write(dir / "top_pick.fil", parts[5]);
   {
-    pc::SimMachine machine;
+    sim::SimMachine machine;
     door::Door door(machine.pc());
     door.caller.user_name = parts[2].substr(0, parts[2].find('\n'));
     Session s(door, dir);

@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   std::optional<std::string_view> port_option;
   if (argc >= 3) port_option = argv[2];
-  auto machine = qpool::pc::make_host_machine(port_option);
+  auto machine = qpool::host::make_host_machine(port_option);
   try {
     const int code = qpool::qpool_main(machine->pc(), argc, argv);
     machine->finish();

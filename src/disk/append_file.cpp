@@ -6,7 +6,7 @@
 
 #include "disk/whole_file.hpp"
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 bool AppendFile::open(const std::filesystem::path& path) {
   close();
@@ -37,4 +37,4 @@ void AppendFile::close() {
   fd_ = -1;
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

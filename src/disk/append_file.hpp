@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 class AppendFile {
  public:
@@ -27,4 +27,4 @@ class AppendFile {
   off_t size_ = 0;
 };
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

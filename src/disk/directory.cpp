@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 Directory::Directory(const std::filesystem::path& dir) {
   fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -17,4 +17,4 @@ std::optional<TextLines> Directory::read_lines(const std::string& name) const {
   return TextLines::open_at(fd_, name.c_str());
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

@@ -7,7 +7,7 @@
 
 #include "disk/text_lines.hpp"
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 class Directory {
  public:
@@ -24,4 +24,4 @@ class Directory {
   int fd_ = -1;
 };
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <thread>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 namespace {
 int open_lock_file(const std::filesystem::path& path) {
@@ -41,4 +41,4 @@ void FileLock::release() {
   held_ = false;
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

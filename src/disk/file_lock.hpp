@@ -5,7 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 class FileLock {
  public:
@@ -29,4 +29,4 @@ class FileLock {
   bool held_ = false;
 };
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

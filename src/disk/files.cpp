@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 namespace fs = std::filesystem;
 
@@ -42,4 +42,4 @@ std::optional<fs::path> resolve_any_case(const fs::path& path) {
   return resolved;
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

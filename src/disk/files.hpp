@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 // The entry of `dir` whose name equals `name` without regard to case (the exact one first).
 std::optional<std::filesystem::path> find_any_case(const std::filesystem::path& dir,
@@ -15,4 +15,4 @@ std::optional<std::filesystem::path> find_any_case(const std::filesystem::path& 
 // The existing path whose components equal those of `path` without regard to case.
 std::optional<std::filesystem::path> resolve_any_case(const std::filesystem::path& path);
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

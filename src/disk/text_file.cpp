@@ -1,6 +1,6 @@
 #include "disk/text_file.hpp"
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 std::optional<TextFile> TextFile::open(const std::filesystem::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -49,4 +49,4 @@ std::string to_dos_text(std::string_view text) {
   return out;
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 class TextFile {
  public:
@@ -31,19 +31,7 @@ class TextFile {
   int pending_ = EOF;  // a byte read ahead after a CR
 };
 
-// A number as the door's files write it: the value of the text's leading decimal digits (no digits
-// give 0), held at 99999 so that a runaway line cannot overflow it.
-inline int leading_decimal(std::string_view text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-    if (value > 99999) return 99999;
-  }
-  return value;
-}
-
 // The bytes of a text written in DOS text mode: every LF goes to disk as CR LF.
 std::string to_dos_text(std::string_view text);
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 std::optional<TextLines> TextLines::open(const std::filesystem::path& path) {
   return open_at(AT_FDCWD, path.c_str());
@@ -54,4 +54,4 @@ std::optional<std::string> TextLines::read_line() {
   return line;
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

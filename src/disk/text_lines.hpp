@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 class TextLines {
  public:
@@ -24,4 +24,4 @@ class TextLines {
   std::size_t at_ = 0;
 };
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 class UniqueFd {
  public:
@@ -38,4 +38,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

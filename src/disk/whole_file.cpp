@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 namespace fs = std::filesystem;
 
@@ -127,4 +127,4 @@ std::optional<std::string> read_bytes(const fs::path& path) {
 
 void set_write_function_for_test(WriteFunction write) { write_function() = std::move(write); }
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

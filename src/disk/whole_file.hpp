@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace qpool::pc {
+namespace qpool::disk {
 
 enum class Replaced { OK, WRITE_FAILED, RENAME_FAILED };
 // Writes `bytes` to `temp` (same directory), flushes it to disk and renames it over `target`.
@@ -35,4 +35,4 @@ bool write_all(int fd, std::string_view bytes);
 using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t size)>;
 void set_write_function_for_test(WriteFunction write);
 
-}  // namespace qpool::pc
+}  // namespace qpool::disk

@@ -41,15 +41,15 @@ std::string cut_keeping_line_end(const std::string& line, std::size_t width) {
 }
 
 // A file found but not readable as text (a directory under that name, say) gives nothing.
-std::optional<pc::TextFile> open_text(const std::filesystem::path& path) {
+std::optional<disk::TextFile> open_text(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  return pc::TextFile::open(path);
+  return disk::TextFile::open(path);
 }
 
 // The first `count` lines of at most 80 characters; lines the file lacks are empty.
 template <std::size_t N>
-void read_lines(pc::TextFile& file, std::string (&lines)[N]) {
+void read_lines(disk::TextFile& file, std::string (&lines)[N]) {
   for (std::string& line : lines) line = file.read_line(kLineMax).value_or("");
 }
 
@@ -93,7 +93,7 @@ void keep_door_sys_lines(Game& game, const std::string (&line)[kDoorSysLines]) {
 
 std::int16_t READ_GAME_CFG(Game& game) {
   end_if_call_ended(game.door());
-  const auto found = pc::find_any_case(game.session.dir, "game.cfg");
+  const auto found = disk::find_any_case(game.session.dir, "game.cfg");
   if (!found) missing_file(game, "Cannot find GAME.CFG - Program Aborting\r\n");
   auto file = open_text(*found);
   if (!file) REPORT_FILE_ERROR(game.door(), 1, game.session.dir);
@@ -112,7 +112,7 @@ std::int16_t READ_GAME_CFG(Game& game) {
 
 void READ_DOOR_SYS(Game& game) {
   end_if_call_ended(game.door());
-  const auto found = pc::resolve_any_case(drop_file_location(game));
+  const auto found = disk::resolve_any_case(drop_file_location(game));
   if (!found) missing_file(game, "Cannot find DOOR.SYS - Program Aborting\r\n");
   auto file = open_text(*found);
   if (!file) REPORT_FILE_ERROR(game.door(), FILE_ERROR_READ_DOOR_SYS, game.session.dir);

@@ -7,7 +7,7 @@
 
 namespace qpool {
 
-using namespace pc::literals;
+using namespace text::literals;
 
 // A text given here without its blanks gets one blank before it and is filled to 66 characters.
 const std::array<InstructionPage, 2> kInstructionPages = {{

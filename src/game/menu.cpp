@@ -16,7 +16,7 @@
 
 namespace qpool {
 
-using namespace pc::literals;
+using namespace text::literals;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 namespace qpool {
 
-using namespace pc::literals;
+using namespace text::literals;
 
 namespace {
 

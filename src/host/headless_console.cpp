@@ -6,7 +6,7 @@
 
 #include "text/cp437.hpp"
 
-namespace qpool::pc {
+namespace qpool::host {
 
 void HeadlessConsole::dos_output(std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -23,7 +23,7 @@ void HeadlessConsole::dos_output(std::span<const std::uint8_t> bytes) {
     if (b == 0x1B) {
       escape_ = true;
     } else if (b == '\n' || b >= 0x20) {
-      append_utf8(text, b < 0x80 ? static_cast<char32_t>(b) : kCp437[b]);
+      text::append_utf8(text, b < 0x80 ? static_cast<char32_t>(b) : text::kCp437[b]);
     }
   }
   if (!text.empty()) {
@@ -31,4 +31,4 @@ void HeadlessConsole::dos_output(std::span<const std::uint8_t> bytes) {
   }
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::host

@@ -5,9 +5,9 @@
 // plain text, so the sysop's log still holds them.
 #include "pc/sysop_console.hpp"
 
-namespace qpool::pc {
+namespace qpool::host {
 
-class HeadlessConsole : public SysopConsole {
+class HeadlessConsole : public pc::SysopConsole {
  public:
   void dos_output(std::span<const std::uint8_t> bytes) override;
 
@@ -16,4 +16,4 @@ class HeadlessConsole : public SysopConsole {
   bool escape_ = false;
 };
 
-}  // namespace qpool::pc
+}  // namespace qpool::host

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace qpool::pc {
+namespace qpool::host {
 
 namespace {
 std::uint64_t monotonic_ns() {
@@ -21,18 +21,18 @@ HostClock::HostClock() : start_ns_(monotonic_ns()) {}
 
 std::uint64_t HostClock::now_ms() { return (monotonic_ns() - start_ns_) / 1000000ULL; }
 
-WallTime HostClock::wall_time() {
+pc::WallTime HostClock::wall_time() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   tm local{};
   localtime_r(&ts.tv_sec, &local);
-  return WallTime{local.tm_year + 1900,
-                  local.tm_mon + 1,
-                  local.tm_mday,
-                  local.tm_hour,
-                  local.tm_min,
-                  local.tm_sec,
-                  static_cast<int>(ts.tv_nsec / 10000000)};
+  return pc::WallTime{local.tm_year + 1900,
+                      local.tm_mon + 1,
+                      local.tm_mday,
+                      local.tm_hour,
+                      local.tm_min,
+                      local.tm_sec,
+                      static_cast<int>(ts.tv_nsec / 10000000)};
 }
 
 void HostClock::add_input(int fd, std::function<void()> on_readable) {
@@ -58,4 +58,4 @@ void HostClock::wait_until(std::uint64_t deadline_ms) {
   }
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::host

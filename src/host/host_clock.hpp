@@ -8,13 +8,13 @@
 
 #include "pc/clock.hpp"
 
-namespace qpool::pc {
+namespace qpool::host {
 
-class HostClock : public Clock {
+class HostClock : public pc::Clock {
  public:
   HostClock();
   std::uint64_t now_ms() override;
-  WallTime wall_time() override;
+  pc::WallTime wall_time() override;
   void wait_until(std::uint64_t deadline_ms) override;
 
   // `on_readable` runs whenever a wait finds `fd` readable (or hung up).
@@ -30,4 +30,4 @@ class HostClock : public Clock {
   std::vector<Input> inputs_;
 };
 
-}  // namespace qpool::pc
+}  // namespace qpool::host

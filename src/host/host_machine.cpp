@@ -13,7 +13,7 @@
 #include "host/headless_console.hpp"
 #include "host/terminal_console.hpp"
 
-namespace qpool::pc {
+namespace qpool::host {
 
 namespace {
 
@@ -46,8 +46,8 @@ int open_sysop_terminal(std::optional<std::string_view> port_option) {
   return fd;
 }
 
-std::unique_ptr<SysopConsole> make_console(HostClock& clock,
-                                           std::optional<std::string_view> port_option) {
+std::unique_ptr<pc::SysopConsole> make_console(HostClock& clock,
+                                               std::optional<std::string_view> port_option) {
   const int fd = open_sysop_terminal(port_option);
   if (fd < 0) return std::make_unique<HeadlessConsole>();
   try {
@@ -84,4 +84,4 @@ std::unique_ptr<HostMachine> make_host_machine(std::optional<std::string_view> p
       [port_option](HostClock& clock) { return make_console(clock, port_option); });
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::host

@@ -10,28 +10,28 @@
 #include "pc/pc.hpp"
 #include "pc/sysop_console.hpp"
 
-namespace qpool::pc {
+namespace qpool::host {
 
 class HostMachine {
  public:
   // The console is made once the clock exists, since a terminal waits for keys on it.
-  using ConsoleMaker = std::function<std::unique_ptr<SysopConsole>(HostClock&)>;
+  using ConsoleMaker = std::function<std::unique_ptr<pc::SysopConsole>(HostClock&)>;
 
   explicit HostMachine(const ConsoleMaker& make_console);
   ~HostMachine();
   HostMachine(const HostMachine&) = delete;
   HostMachine& operator=(const HostMachine&) = delete;
 
-  Pc& pc() { return pc_; }
+  pc::Pc& pc() { return pc_; }
   HostClock& clock() { return clock_; }
-  SysopConsole& console() { return *console_; }
+  pc::SysopConsole& console() { return *console_; }
   // Shows the last frame (the closing message of the call) and gives the terminal back.
   void finish();
 
  private:
   HostClock clock_;
-  std::unique_ptr<SysopConsole> console_;
-  Pc pc_;
+  std::unique_ptr<pc::SysopConsole> console_;
+  pc::Pc pc_;
 };
 
 // True for a port option that puts the caller's line on the FOSSIL path ("PORT:F:1", any case),
@@ -42,4 +42,4 @@ bool names_fossil_port(std::string_view option);
 // one: it tells whether standard input and output are the caller's line.
 std::unique_ptr<HostMachine> make_host_machine(std::optional<std::string_view> port_option);
 
-}  // namespace qpool::pc
+}  // namespace qpool::host

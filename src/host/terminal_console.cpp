@@ -19,7 +19,7 @@
 #include "pc/keyboard.hpp"
 #include "text/cp437.hpp"
 
-namespace qpool::pc {
+namespace qpool::host {
 
 namespace {
 
@@ -127,7 +127,7 @@ constexpr int kMaxDosText = 4096;
 std::uint8_t cp437_of(std::uint32_t ch) {
   if (ch < 0x80) return static_cast<std::uint8_t>(ch);
   for (int b = 0x80; b < 256; ++b) {
-    if (kCp437[static_cast<std::size_t>(b)] == ch) return static_cast<std::uint8_t>(b);
+    if (text::kCp437[static_cast<std::size_t>(b)] == ch) return static_cast<std::uint8_t>(b);
   }
   return 0;
 }
@@ -154,7 +154,7 @@ void init_pairs(int foregrounds) {
 }  // namespace
 
 TerminalConsole::TerminalConsole(HostClock& clock, int tty_fd, const char* term_type)
-    : clock_(clock), fd_(tty_fd), shown_(Video::kRows * Video::kCols) {
+    : clock_(clock), fd_(tty_fd), shown_(pc::Video::kRows * pc::Video::kCols) {
   if (tcgetattr(fd_, &saved_mode_) != 0) {
     ::close(fd_);
     throw std::runtime_error("the sysop's terminal is not a terminal");
@@ -241,25 +241,25 @@ unsigned TerminalConsole::cell_attributes(std::uint8_t attr) const {
   return static_cast<unsigned>(attrs);
 }
 
-void TerminalConsole::draw_row(const Video& video, int row) {
-  std::array<cchar_t, Video::kCols> line{};
-  for (int col = 0; col < Video::kCols; ++col) {
-    const Cell& cell = video.cell(row, col);
-    const wchar_t text[2] = {static_cast<wchar_t>(kCp437[cell.ch]), L'\0'};
+void TerminalConsole::draw_row(const pc::Video& video, int row) {
+  std::array<cchar_t, pc::Video::kCols> line{};
+  for (int col = 0; col < pc::Video::kCols; ++col) {
+    const pc::Cell& cell = video.cell(row, col);
+    const wchar_t text[2] = {static_cast<wchar_t>(text::kCp437[cell.ch]), L'\0'};
     setcchar(&line[static_cast<std::size_t>(col)], text, cell_attributes(cell.attr),
              cell_pair(cell.attr), nullptr);
   }
-  mvwadd_wchnstr(stdscr, row, 0, line.data(), std::min(Video::kCols, COLS));
+  mvwadd_wchnstr(stdscr, row, 0, line.data(), std::min(pc::Video::kCols, COLS));
 }
-void TerminalConsole::render(const Video& video) {
+void TerminalConsole::render(const pc::Video& video) {
   if (!active_ || hung_up_) return;
   set_term(screen_);
-  for (int row = 0; row < std::min(Video::kRows, LINES); ++row) {
-    const auto first = shown_.begin() + row * Video::kCols;
-    const Cell* cells = &video.cell(row, 0);
-    if (std::equal(cells, cells + Video::kCols, first)) continue;
+  for (int row = 0; row < std::min(pc::Video::kRows, LINES); ++row) {
+    const auto first = shown_.begin() + row * pc::Video::kCols;
+    const pc::Cell* cells = &video.cell(row, 0);
+    if (std::equal(cells, cells + pc::Video::kCols, first)) continue;
     draw_row(video, row);
-    std::copy(cells, cells + Video::kCols, first);
+    std::copy(cells, cells + pc::Video::kCols, first);
   }
   wmove(stdscr, std::min(video.cursor_row(), LINES - 1), std::min(video.cursor_col(), COLS - 1));
   wnoutrefresh(stdscr);
@@ -277,13 +277,13 @@ void TerminalConsole::read_keys() {
     got_any = true;
     if (got == KEY_CODE_YES) {
       escape_ = Escape::kNone;
-      if (ch == KEY_ENTER) keys_.push_back(Keyboard::key_for_ascii(kEnter));
-      if (ch == KEY_BACKSPACE) keys_.push_back(Keyboard::key_for_ascii(kBackspace));
+      if (ch == KEY_ENTER) keys_.push_back(pc::Keyboard::key_for_ascii(kEnter));
+      if (ch == KEY_BACKSPACE) keys_.push_back(pc::Keyboard::key_for_ascii(kBackspace));
     } else {
       take_char(static_cast<std::uint32_t>(ch));
     }
   }
-  if (escape_ == Escape::kEsc) keys_.push_back(Keyboard::key_for_ascii(kEscape));
+  if (escape_ == Escape::kEsc) keys_.push_back(pc::Keyboard::key_for_ascii(kEscape));
   escape_ = Escape::kNone;
   watch_for_hang_up(got_any);
 }
@@ -314,11 +314,11 @@ void TerminalConsole::take_key(std::uint32_t ch) {
   if (ch == kCtrlC) {
     ++breaks_;
   } else if (ch == '\r' || ch == '\n') {
-    keys_.push_back(Keyboard::key_for_ascii(kEnter));
+    keys_.push_back(pc::Keyboard::key_for_ascii(kEnter));
   } else if (ch == 0x7F || ch == 0x08) {
-    keys_.push_back(Keyboard::key_for_ascii(kBackspace));
+    keys_.push_back(pc::Keyboard::key_for_ascii(kBackspace));
   } else if (const std::uint8_t byte = cp437_of(ch); byte != 0) {
-    keys_.push_back(Keyboard::key_for_ascii(byte));
+    keys_.push_back(pc::Keyboard::key_for_ascii(byte));
   }
 }
 
@@ -338,7 +338,7 @@ void TerminalConsole::watch_for_hang_up(bool got_any) {
   }
 }
 
-void TerminalConsole::pump(Keyboard& keyboard) {
+void TerminalConsole::pump(pc::Keyboard& keyboard) {
   while (!keys_.empty() && keyboard.has_room()) {
     keyboard.push(keys_.front());
     keys_.pop_front();
@@ -370,7 +370,7 @@ void TerminalConsole::dos_output(std::span<const std::uint8_t> bytes) {
     } else if (b == 0x1B) {
       dos_escape_ = true;
     } else if (b == '\n' || b >= 0x20) {
-      append_utf8(dos_text_, b < 0x80 ? static_cast<char32_t>(b) : kCp437[b]);
+      text::append_utf8(dos_text_, b < 0x80 ? static_cast<char32_t>(b) : text::kCp437[b]);
     }
   }
   if (dos_text_.size() > kMaxDosText) dos_text_.erase(0, dos_text_.size() - kMaxDosText);
@@ -393,4 +393,4 @@ void TerminalConsole::restore() {
   screen_ = nullptr;
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::host

@@ -22,9 +22,9 @@
 
 struct screen;  // ncurses' SCREEN
 
-namespace qpool::pc {
+namespace qpool::host {
 
-class TerminalConsole : public SysopConsole {
+class TerminalConsole : public pc::SysopConsole {
  public:
   // Takes over the terminal open on `tty_fd` and closes it when done. `term_type` names the
   // terminal when $TERM should not (nullptr: $TERM). Throws std::runtime_error with the reason
@@ -34,8 +34,8 @@ class TerminalConsole : public SysopConsole {
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-  void render(const Video& video) override;
-  void pump(Keyboard& keyboard) override;
+  void render(const pc::Video& video) override;
+  void pump(pc::Keyboard& keyboard) override;
   bool take_break() override;
   void beep() override;
   void dos_output(std::span<const std::uint8_t> bytes) override;
@@ -49,7 +49,7 @@ class TerminalConsole : public SysopConsole {
   void choose_colours();
   short cell_pair(std::uint8_t attr) const;
   unsigned cell_attributes(std::uint8_t attr) const;
-  void draw_row(const Video& video, int row);
+  void draw_row(const pc::Video& video, int row);
   void read_keys();
   void take_char(std::uint32_t ch);
   void take_key(std::uint32_t ch);
@@ -64,7 +64,7 @@ class TerminalConsole : public SysopConsole {
   bool hung_up_ = false;
   int idle_wakeups_ = 0;
   ColourMode colours_ = ColourMode::kMono;
-  std::vector<Cell> shown_;  // the cells last drawn, row by row
+  std::vector<pc::Cell> shown_;  // the cells last drawn, row by row
   std::deque<std::uint16_t> keys_;
   int breaks_ = 0;
   Escape escape_ = Escape::kNone;
@@ -73,4 +73,4 @@ class TerminalConsole : public SysopConsole {
   bool dos_sequence_ = false;
 };
 
-}  // namespace qpool::pc
+}  // namespace qpool::host

@@ -1,4 +1,5 @@
 #include "play/pickmasters.hpp"
+#include "text/decimal.hpp"
 
 #include <string>
 
@@ -13,7 +14,7 @@
 
 namespace qpool {
 
-using namespace pc::literals;
+using namespace text::literals;
 
 namespace {
 
@@ -54,13 +55,13 @@ void send_letters_row(door::Door& door, std::string_view letters) {
 
 // The best percentage of the file's records; lines that are not records do not count.
 int best_percentage(Session& s, const std::filesystem::path& path) {
-  std::optional<pc::TextFile> file = pc::TextFile::open(path);
+  std::optional<disk::TextFile> file = disk::TextFile::open(path);
   if (!file) REPORT_FILE_ERROR(s.door, 2, s.dir);
   TopPickLines lines(std::move(*file), false);
   int best = 0;
   while (std::optional<std::string> line = lines.next()) {
     if (const auto record = parse_top_pick_record(*line))
-      best = std::max(best, pc::leading_decimal(record->percent));
+      best = std::max(best, text::leading_decimal(record->percent));
   }
   return best;
 }
@@ -85,7 +86,7 @@ void next_page(Session& s) {
 
 void SHOW_PICKMASTERS(Session& s) {
   end_if_call_ended(s.door);
-  if (!pc::find_any_case(s.dir, "top_pick.fil")) return;
+  if (!disk::find_any_case(s.dir, "top_pick.fil")) return;
   s.door.door_clear_screen();
   PICKMASTER_BANNER(s);
 }
@@ -111,17 +112,17 @@ void PICKMASTER_BANNER(Session& s) {
 
 void GET_PICKMASTERS(Session& s) {
   end_if_call_ended(s.door);
-  const auto path = pc::find_any_case(s.dir, "top_pick.fil");
+  const auto path = disk::find_any_case(s.dir, "top_pick.fil");
   if (!path) REPORT_FILE_ERROR(s.door, 2, s.dir);
   const int best = best_percentage(s, *path);
-  std::optional<pc::TextFile> file = pc::TextFile::open(*path);
+  std::optional<disk::TextFile> file = disk::TextFile::open(*path);
   if (!file) REPORT_FILE_ERROR(s.door, 2, s.dir);
   std::int16_t entries = 0;
   {
     TopPickLines lines(std::move(*file), false);
     while (std::optional<std::string> line = lines.next()) {
       const std::optional<TopPickRecord> record = parse_top_pick_record(*line);
-      if (!record || pc::leading_decimal(record->percent) != best) continue;
+      if (!record || text::leading_decimal(record->percent) != best) continue;
       send_pickmaster(s.door, *record);
       if (++entries == kPerPage) {
         next_page(s);

@@ -1,4 +1,5 @@
 #include "play/review.hpp"
+#include "text/decimal.hpp"
 
 #include <string>
 
@@ -137,7 +138,7 @@ void REVIEW_PERIOD(Session& s) {
     send_period_range(s);
     const std::string entry = read_entry(door);
     if (entry == " " || entry.size() > 3) continue;
-    const int n = pc::leading_decimal(entry);
+    const int n = text::leading_decimal(entry);
     if (n < 1 || n > 999) return entry_error_notice(door);
     if (n >= s.config.current_period) return not_yet_notice(door);
     return review_period(s, n);

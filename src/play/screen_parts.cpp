@@ -7,7 +7,7 @@
 
 namespace qpool {
 
-using namespace pc::literals;
+using namespace text::literals;
 
 void send_new_lines(door::Door& door, int count) {
   for (int i = 0; i < count; ++i) door.door_newline();

@@ -13,7 +13,7 @@ class TopPickLines {
  public:
   // `blank_ends`: a line that begins with its line end ends the records (the top-picks listing);
   // otherwise such a line is read like any other and the file is read to its end.
-  TopPickLines(pc::TextFile file, bool blank_ends)
+  TopPickLines(disk::TextFile file, bool blank_ends)
       : file_(std::move(file)), blank_ends_(blank_ends) {}
 
   // The next line without its line end; nothing at the end of the records. Past 255 characters
@@ -21,7 +21,7 @@ class TopPickLines {
   std::optional<std::string> next();
 
  private:
-  pc::TextFile file_;
+  disk::TextFile file_;
   bool blank_ends_;
   bool ended_ = false;
 };

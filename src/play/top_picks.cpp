@@ -65,12 +65,12 @@ std::int16_t list_records(Session& s, TopPickLines& lines) {
 void TOP_SCORE(Session& s) {
   door::Door& door = s.door;
   end_if_call_ended(door);
-  const auto path = pc::find_any_case(s.dir, "top_pick.fil");
+  const auto path = disk::find_any_case(s.dir, "top_pick.fil");
   if (!path) {
     no_top_picks_notice(door);
     return;
   }
-  std::optional<pc::TextFile> file = pc::TextFile::open(*path);
+  std::optional<disk::TextFile> file = disk::TextFile::open(*path);
   if (!file) REPORT_FILE_ERROR(door, 3, s.dir);
   TOP_PICKS_HEADING(s);
   std::int16_t row = kFirstRow;

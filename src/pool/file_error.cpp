@@ -40,7 +40,7 @@ void show_line(door::Door& door, std::string_view line) {
 }
 
 bool write_error_file(const std::filesystem::path& dir, std::string_view text) {
-  const auto existing = pc::find_any_case(dir, "error.fil");
+  const auto existing = disk::find_any_case(dir, "error.fil");
   const std::filesystem::path path = existing ? *existing : dir / "error.fil";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;

@@ -6,6 +6,7 @@
 #include "disk/text_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
+#include "text/decimal.hpp"
 
 namespace qpool {
 
@@ -88,7 +89,7 @@ bool names_equal(std::string_view a, std::string_view b) {
 int period_of_line(std::string_view line) {
   const std::size_t minus = line.find('-');
   if (minus == std::string_view::npos) return -1;
-  return pc::leading_decimal(line.substr(0, minus));
+  return text::leading_decimal(line.substr(0, minus));
 }
 
 bool is_line_of_period(std::string_view line, int period) {

@@ -4,6 +4,7 @@
 #include "disk/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
+#include "text/decimal.hpp"
 
 namespace qpool {
 
@@ -12,7 +13,7 @@ namespace {
 constexpr unsigned kLastNumber = 65534;
 
 // The period's line of an open player file (line 1 already read), up to a blank line.
-std::optional<std::string> find_period_line(pc::TextLines& file, int period) {
+std::optional<std::string> find_period_line(disk::TextLines& file, int period) {
   while (auto line = pool_io::read_whole_line(file)) {
     if (pool_io::is_blank_line(*line)) break;
     if (is_line_of_period(*line, period)) return line;
@@ -42,7 +43,7 @@ Claimed claim_number(Session& s, unsigned from) {
 // A new caller's number may have been taken by another node since IS_PLAYER_NEW chose it.
 void claim_player_file(Session& s) {
   const bool chosen = !s.player.OLDUSER.empty();
-  const unsigned from = chosen ? static_cast<unsigned>(pc::leading_decimal(s.player.OLDUSER)) : 0;
+  const unsigned from = chosen ? static_cast<unsigned>(text::leading_decimal(s.player.OLDUSER)) : 0;
   const Claimed claimed = claim_number(s, from);
   // Every number taken by other players: the caller cannot be given a file.
   if (claimed == Claimed::NONE) detail::file_error(s, 13);
@@ -73,11 +74,11 @@ std::vector<std::string> new_player_lines(Session& s, std::vector<std::string> l
 }
 
 void write_player_file(Session& s, const std::filesystem::path& target, const std::string& text) {
-  const auto written = pc::replace_file(target, s.dir / "hold.fil", text);
-  if (written == pc::Replaced::WRITE_FAILED) {
+  const auto written = disk::replace_file(target, s.dir / "hold.fil", text);
+  if (written == disk::Replaced::WRITE_FAILED) {
     detail::file_error(s, s.player.line_in_file == 'Y' ? 14 : 13);
   }
-  if (written == pc::Replaced::RENAME_FAILED) {
+  if (written == disk::Replaced::RENAME_FAILED) {
     unlock_pool(s);
     s.door.door_puts("FILE RENAME ERROR");
     s.door.pause_seconds(4);
@@ -113,9 +114,9 @@ void GET_PICK(Session& s) {
   player.pick_line.clear();
   player.has_picks = 'N';
   if (player.player_is_new == 'Y') return;
-  const auto path = pc::find_any_case(s.dir, player.OLDUSER);
-  std::optional<pc::TextLines> file;
-  if (path) file = pc::TextLines::open(*path);
+  const auto path = disk::find_any_case(s.dir, player.OLDUSER);
+  std::optional<disk::TextLines> file;
+  if (path) file = disk::TextLines::open(*path);
   if (!file) detail::file_error(s, 7);
   pool_io::read_whole_line(*file);
   if (auto line = find_period_line(*file, s.config.current_period)) {
@@ -128,17 +129,17 @@ void SAVEPICKS(Session& s) {
   detail::end_if_call_ended(s);
   PoolLockGuard guard(s);
   if (s.player.player_is_new == 'Y') claim_player_file(s);
-  const auto existing = pc::find_any_case(s.dir, s.player.OLDUSER);
+  const auto existing = disk::find_any_case(s.dir, s.player.OLDUSER);
   const std::filesystem::path target = existing ? *existing : s.dir / s.player.OLDUSER;
   std::vector<std::string> lines;
   std::optional<std::string> old_bytes;
   if (existing) {
     auto read = detail::read_all_lines(target);
-    old_bytes = pc::read_bytes(target);
+    old_bytes = disk::read_bytes(target);
     if (!read || !old_bytes) detail::file_error(s, 10);
     lines = std::move(*read);
   }
-  const std::string text = pc::to_dos_text(detail::join_lines(new_player_lines(s, lines)));
+  const std::string text = disk::to_dos_text(detail::join_lines(new_player_lines(s, lines)));
   if (old_bytes && *old_bytes == text) return;  // nothing changes: the file is left as it is
   write_player_file(s, target, text);
 }

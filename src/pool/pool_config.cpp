@@ -6,6 +6,7 @@
 #include "disk/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
+#include "text/decimal.hpp"
 
 namespace qpool {
 
@@ -20,7 +21,7 @@ constexpr int kLastPeriod = 99;  // the period line holds two digits
 }
 
 // Each line is kept whole as read, whatever its length, so that it goes back byte for byte.
-void read_config_lines(pc::TextFile& file, PoolConfig& config) {
+void read_config_lines(disk::TextFile& file, PoolConfig& config) {
   for (std::string* line :
        {&config.status_line, &config.period_text, &config.updater_line, &config.sport_line}) {
     *line = pool_io::read_whole_line(file).value_or("");
@@ -30,21 +31,21 @@ void read_config_lines(pc::TextFile& file, PoolConfig& config) {
 bool season_ends_at(const Session& s) {
   const int period = s.config.current_period;
   return period > kLastPeriod ||
-         !pc::find_any_case(s.dir, std::to_string(period) + ".DAT").has_value();
+         !disk::find_any_case(s.dir, std::to_string(period) + ".DAT").has_value();
 }
 
 }  // namespace
 
 bool READ_POOL_CFG(Session& s) {
   end_if_call_ended(s.door);
-  const auto path = pc::find_any_case(s.dir, "pool.cfg");
+  const auto path = disk::find_any_case(s.dir, "pool.cfg");
   if (!path) abort_without_config(s);
-  auto file = pc::TextFile::open(*path);
+  auto file = disk::TextFile::open(*path);
   if (!file) detail::file_error(s, 4);
   PoolConfig& config = s.config;
   read_config_lines(*file, config);
   config.current_period =
-      static_cast<std::int16_t>(std::min(pc::leading_decimal(config.period_text), 32767));
+      static_cast<std::int16_t>(std::min(text::leading_decimal(config.period_text), 32767));
   config.season_over = config.status_letter() == 'C';
   return config.status_letter() == 'W' && names_equal(s.caller_name(), config.updater_line);
 }
@@ -56,9 +57,9 @@ void SAVE_CONFIG(Session& s) {
   const std::string text =
       config.status_line + config.period_text + config.updater_line + config.sport_line;
   lock_pool(s);
-  const auto written = pc::replace_file(pool_io::pool_path(s.dir, "pool.cfg"), s.dir / "pool.tmp",
-                                        pc::to_dos_text(text));
-  if (written != pc::Replaced::OK) detail::file_error(s, 12);
+  const auto written = disk::replace_file(pool_io::pool_path(s.dir, "pool.cfg"), s.dir / "pool.tmp",
+                                          disk::to_dos_text(text));
+  if (written != disk::Replaced::OK) detail::file_error(s, 12);
   unlock_pool(s);
   end_program(0);
 }

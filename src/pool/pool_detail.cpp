@@ -31,7 +31,7 @@ std::string join_lines(const std::vector<std::string>& lines) {
 }
 
 std::optional<std::vector<std::string>> read_all_lines(const std::filesystem::path& path) {
-  auto file = pc::TextFile::open(path);
+  auto file = disk::TextFile::open(path);
   if (!file) return std::nullopt;
   std::vector<std::string> lines;
   while (auto line = pool_io::read_whole_line(*file)) lines.push_back(std::move(*line));
@@ -53,7 +53,8 @@ bool insert_line(const std::filesystem::path& target, const std::filesystem::pat
   auto at = lines->begin();
   while (at != lines->end() && !(stop_at_blank && pool_io::is_blank_line(*at))) ++at;
   lines->insert(at, line);
-  return pc::replace_file(target, temp, pc::to_dos_text(join_lines(*lines))) == pc::Replaced::OK;
+  return disk::replace_file(target, temp, disk::to_dos_text(join_lines(*lines))) ==
+         disk::Replaced::OK;
 }
 
 }  // namespace
@@ -63,19 +64,19 @@ bool append_visible_line(const std::filesystem::path& target, const std::filesys
   if (line.empty() || line.back() != '\n') line += '\n';
   if (stop_at_blank) {
     std::error_code ec;
-    const auto bytes = pc::read_bytes(target);
+    const auto bytes = disk::read_bytes(target);
     if (!bytes && std::filesystem::exists(target, ec)) return false;
     if (bytes && (bytes->find('\x1a') != std::string::npos || has_blank_line(*bytes))) {
       return insert_line(target, temp, line, stop_at_blank);
     }
   }
   // A file that ends with a line end takes the line at its end without being read whole.
-  switch (pc::append_after_line_end(target, pc::to_dos_text(line), sync)) {
-    case pc::Appended::OK:
+  switch (disk::append_after_line_end(target, disk::to_dos_text(line), sync)) {
+    case disk::Appended::OK:
       return true;
-    case pc::Appended::FAILED:
+    case disk::Appended::FAILED:
       return false;
-    case pc::Appended::NEEDS_REWRITE:
+    case disk::Appended::NEEDS_REWRITE:
       break;
   }
   return insert_line(target, temp, line, stop_at_blank);

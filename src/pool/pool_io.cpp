@@ -24,11 +24,11 @@ bool is_player_file_name(std::string_view name) {
 }  // namespace
 
 fs::path pool_path(const fs::path& dir, std::string_view name) {
-  if (auto found = pc::find_any_case(dir, name)) return *found;
+  if (auto found = disk::find_any_case(dir, name)) return *found;
   return dir / std::string(name);
 }
 
-std::optional<std::string> read_whole_line(pc::TextFile& file) {
+std::optional<std::string> read_whole_line(disk::TextFile& file) {
   return file.read_line(std::numeric_limits<std::size_t>::max());
 }
 
@@ -75,7 +75,7 @@ PlayerFiles::Opened PlayerFiles::open(unsigned number) {
   }
   const auto path = find(number);
   if (!path) return {};
-  if (auto file = pc::TextLines::open(*path)) return {Found::OPEN, std::move(file)};
+  if (auto file = disk::TextLines::open(*path)) return {Found::OPEN, std::move(file)};
   return {Found::UNREADABLE, std::nullopt};
 }
 

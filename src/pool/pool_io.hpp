@@ -1,7 +1,7 @@
 #pragma once
 // How the pool layer meets the disk: pool files found whatever their case, lines read whole in
 // DOS text mode, and the player files found during a scan. Files are replaced whole and appended
-// to through the platform's pc::replace_file and pc::append_after_line_end.
+// to through the platform's disk::replace_file and disk::append_after_line_end.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,10 +21,12 @@ namespace fs = std::filesystem;
 fs::path pool_path(const fs::path& dir, std::string_view name);
 
 // The next line read whole, whatever its length, with its LF; nothing at the end of the text.
-std::optional<std::string> read_whole_line(pc::TextFile& file);
-// The scans of thousands of player files read them as pc::TextLines: one open, one read, one
+std::optional<std::string> read_whole_line(disk::TextFile& file);
+// The scans of thousands of player files read them as disk::TextLines: one open, one read, one
 // close each.
-inline std::optional<std::string> read_whole_line(pc::TextLines& file) { return file.read_line(); }
+inline std::optional<std::string> read_whole_line(disk::TextLines& file) {
+  return file.read_line();
+}
 // A line without its LF.
 std::string_view without_line_end(std::string_view line);
 // True for a line that begins with its line end: readers of the pool's line lists stop there.
@@ -40,7 +42,7 @@ class PlayerFiles {
   enum class Found { MISSING, UNREADABLE, OPEN };
   struct Opened {
     Found found = Found::MISSING;
-    std::optional<pc::TextLines> file;
+    std::optional<disk::TextLines> file;
   };
   Opened open(unsigned number);
   std::optional<fs::path> find(unsigned number);
@@ -49,7 +51,7 @@ class PlayerFiles {
   void build_index();
 
   fs::path dir_;
-  pc::Directory opened_dir_;  // the exact names are opened relative to it
+  disk::Directory opened_dir_;  // the exact names are opened relative to it
   bool indexed_ = false;
   std::unordered_map<std::string, std::string> index_;  // lower-case name -> name on disk
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The advisory lock that several nodes running the door in one directory take around every
 // read-modify-write of the pool's files: an exclusive lock on "qpool.lck" in the pool's directory
-// (a pc::FileLock). It is held for the milliseconds a save or a results update takes, never while
+// (a disk::FileLock). It is held for the milliseconds a save or a results update takes, never while
 // the door waits for a key; the system drops it when the process ends, however it ends.
 #include <chrono>
 #include <filesystem>
@@ -25,7 +25,7 @@ class PoolLock {
   bool held() const { return lock_.held(); }
 
  private:
-  pc::FileLock lock_;
+  disk::FileLock lock_;
 };
 
 }  // namespace qpool

@@ -5,6 +5,7 @@
 #include "disk/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
+#include "text/decimal.hpp"
 
 namespace qpool {
 
@@ -24,7 +25,7 @@ int count_correct(std::string_view pick_line, std::string_view result_line) {
 }
 
 // The period's line of an opened player file, after its name line.
-std::optional<std::string> period_line(pc::TextLines& file, int period) {
+std::optional<std::string> period_line(disk::TextLines& file, int period) {
   while (auto line = pool_io::read_whole_line(file)) {
     if (pool_io::is_blank_line(*line)) break;
     if (is_line_of_period(*line, period)) return line;
@@ -81,18 +82,18 @@ void scan_best_players(Session& s, Score&& score) {
 // Rewrites `target` without the lines `drop` picks, when it holds any.
 bool drop_lines(const std::filesystem::path& target, const std::filesystem::path& temp,
                 bool (*drop)(std::string_view, int), int period) {
-  if (!pc::find_any_case(target.parent_path(), target.filename().string())) return true;
+  if (!disk::find_any_case(target.parent_path(), target.filename().string())) return true;
   auto lines = detail::read_all_lines(target);
   if (!lines) return false;
   const auto kept = std::erase_if(*lines, [&](const std::string& l) { return drop(l, period); });
   if (kept == 0) return true;
-  return pc::replace_file(target, temp, pc::to_dos_text(detail::join_lines(*lines))) ==
-         pc::Replaced::OK;
+  return disk::replace_file(target, temp, disk::to_dos_text(detail::join_lines(*lines))) ==
+         disk::Replaced::OK;
 }
 
 bool is_record_of_period(std::string_view line, int period) {
   const auto record = parse_top_pick_record(line);
-  return record && pc::leading_decimal(record->period) == period;
+  return record && text::leading_decimal(record->period) == period;
 }
 
 bool is_result_of_period(std::string_view line, int period) {
@@ -117,9 +118,9 @@ void forget_earlier_update(Session& s) {
 
 void GET_WIN(Session& s) {
   end_if_call_ended(s.door);
-  const auto path = pc::find_any_case(s.dir, "win.fil");
-  std::optional<pc::TextFile> file;
-  if (path) file = pc::TextFile::open(*path);
+  const auto path = disk::find_any_case(s.dir, "win.fil");
+  std::optional<disk::TextFile> file;
+  if (path) file = disk::TextFile::open(*path);
   if (!file) detail::file_error(s, 8);
   s.result_line.clear();
   while (auto line = pool_io::read_whole_line(*file)) {
@@ -158,7 +159,7 @@ void BUILD_STRING(Session& s) {
   // must never be appended to through the old file's descriptor.
   s.top_pick_out.close();
   const struct CloseRecords {
-    pc::AppendFile& file;
+    disk::AppendFile& file;
     ~CloseRecords() { file.close(); }
   } close_records{s.top_pick_out};
   forget_earlier_update(s);
@@ -188,7 +189,7 @@ void SAVE_BEST(Session& s) {
   detail::end_if_call_ended(s);
   const bool appended =
       s.top_pick_out.is_open()
-          ? s.top_pick_out.append(pc::to_dos_text(s.top_pick_record))
+          ? s.top_pick_out.append(disk::to_dos_text(s.top_pick_record))
           : detail::append_visible_line(pool_io::pool_path(s.dir, "top_pick.fil"),
                                         s.dir / "top_pick.tmp", s.top_pick_record, false, false);
   if (!appended) detail::file_error(s, 15);

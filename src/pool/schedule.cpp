@@ -27,9 +27,9 @@ void TEAMLOAD(Session& s) {
   end_if_call_ended(s.door);
   PeriodSchedule& schedule = s.schedule;
   schedule.PERIOD_STRING = std::to_string(s.config.current_period) + ".DAT";
-  const auto path = pc::find_any_case(s.dir, schedule.PERIOD_STRING);
-  std::optional<pc::TextFile> file;
-  if (path) file = pc::TextFile::open(*path);
+  const auto path = disk::find_any_case(s.dir, schedule.PERIOD_STRING);
+  std::optional<disk::TextFile> file;
+  if (path) file = disk::TextFile::open(*path);
   if (!file) detail::file_error(s, 6);
   schedule.game_count = 0;
   for (std::string& slot : schedule.slots) slot.clear();

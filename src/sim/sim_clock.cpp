@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace qpool::pc {
+namespace qpool::sim {
 
 void SimClock::at(std::uint64_t at_ms, std::function<void()> event) {
   events_.emplace(at_ms, std::move(event));
@@ -20,7 +20,7 @@ void SimClock::wait_until(std::uint64_t deadline_ms) {
   if (now_ > limit_) throw SimIdleLimit{"the simulated machine waited past its idle limit"};
 }
 
-WallTime SimClock::wall_time() {
+pc::WallTime SimClock::wall_time() {
   using namespace std::chrono;
   const sys_days day = year_month_day{year{start_.year}, month{static_cast<unsigned>(start_.month)},
                                       std::chrono::day{static_cast<unsigned>(start_.day)}};
@@ -29,13 +29,13 @@ WallTime SimClock::wall_time() {
   const auto when = sys_time<milliseconds>(day) + since_midnight;
   const auto date = year_month_day{floor<days>(when)};
   const hh_mm_ss<milliseconds> time{when - floor<days>(when)};
-  return WallTime{static_cast<int>(date.year()),
-                  static_cast<int>(static_cast<unsigned>(date.month())),
-                  static_cast<int>(static_cast<unsigned>(date.day())),
-                  static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()),
-                  static_cast<int>(time.subseconds().count() / 10)};
+  return pc::WallTime{static_cast<int>(date.year()),
+                      static_cast<int>(static_cast<unsigned>(date.month())),
+                      static_cast<int>(static_cast<unsigned>(date.day())),
+                      static_cast<int>(time.hours().count()),
+                      static_cast<int>(time.minutes().count()),
+                      static_cast<int>(time.seconds().count()),
+                      static_cast<int>(time.subseconds().count() / 10)};
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::sim

@@ -8,23 +8,23 @@
 
 #include "pc/clock.hpp"
 
-namespace qpool::pc {
+namespace qpool::sim {
 
-class SimClock : public Clock {
+class SimClock : public pc::Clock {
  public:
   std::uint64_t now_ms() override { return now_; }
-  WallTime wall_time() override;
+  pc::WallTime wall_time() override;
   void wait_until(std::uint64_t deadline_ms) override;
 
   // Runs `event` once a wait reaches `at_ms` of machine time.
   void at(std::uint64_t at_ms, std::function<void()> event);
-  void set_start(WallTime start) { start_ = start; }
+  void set_start(pc::WallTime start) { start_ = start; }
   void set_idle_limit_ms(std::uint64_t limit) { limit_ = limit; }
 
  private:
   std::uint64_t now_ = 0;
   std::uint64_t limit_ = 4ULL * 3600 * 1000;
-  WallTime start_{2026, 12, 22, 12, 0, 0, 0};
+  pc::WallTime start_{2026, 12, 22, 12, 0, 0, 0};
   std::multimap<std::uint64_t, std::function<void()>> events_;
 };
 
@@ -33,4 +33,4 @@ struct SimIdleLimit {
   const char* what;
 };
 
-}  // namespace qpool::pc
+}  // namespace qpool::sim

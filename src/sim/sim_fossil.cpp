@@ -1,6 +1,6 @@
 #include "sim/sim_fossil.hpp"
 
-namespace qpool::pc {
+namespace qpool::sim {
 
 namespace {
 constexpr std::uint16_t kSignature = 0x1954;
@@ -8,9 +8,9 @@ constexpr std::uint8_t kLineStatusThrEmpty = 0x60;
 constexpr std::uint8_t kDataReady = 0x01;
 }  // namespace
 
-SimFossil::SimFossil(Pc& pc, std::uint16_t port) : pc_(pc), port_(port) {
-  previous_ = pc_.dos_get_vector(Pc::kSerialVector);
-  pc_.dos_set_vector(Pc::kSerialVector, [this](Regs& r) { service(r); });
+SimFossil::SimFossil(pc::Pc& pc, std::uint16_t port) : pc_(pc), port_(port) {
+  previous_ = pc_.dos_get_vector(pc::Pc::kSerialVector);
+  pc_.dos_set_vector(pc::Pc::kSerialVector, [this](pc::Regs& r) { service(r); });
 }
 
 std::string SimFossil::take_sent() {
@@ -19,7 +19,7 @@ std::string SimFossil::take_sent() {
   return fresh;
 }
 
-void SimFossil::service(Regs& regs) {
+void SimFossil::service(pc::Regs& regs) {
   if (regs.dx != port_) {
     if (previous_) previous_(regs);
     return;
@@ -42,15 +42,15 @@ void SimFossil::service(Regs& regs) {
       break;
     case 0x01:
       sent += static_cast<char>(regs.al());
-      regs.ax = Regs::pair(status, modem);
+      regs.ax = pc::Regs::pair(status, modem);
       break;
     case 0x02:
       while (received_.empty()) pc_.give_up_time_slice();
-      regs.ax = Regs::pair(status, static_cast<std::uint8_t>(received_.front()));
+      regs.ax = pc::Regs::pair(status, static_cast<std::uint8_t>(received_.front()));
       received_.pop_front();
       break;
     case 0x03:
-      regs.ax = Regs::pair(status, modem);
+      regs.ax = pc::Regs::pair(status, modem);
       break;
     case 0x06:
       dtr = regs.al() != 0;
@@ -65,4 +65,4 @@ void SimFossil::service(Regs& regs) {
   }
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::sim

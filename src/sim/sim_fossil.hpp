@@ -9,12 +9,12 @@
 
 #include "pc/pc.hpp"
 
-namespace qpool::pc {
+namespace qpool::sim {
 
 class SimFossil {
  public:
   // Installs the driver on the machine's vector 14h, chaining to what was there for other ports.
-  explicit SimFossil(Pc& pc, std::uint16_t port = 0);
+  explicit SimFossil(pc::Pc& pc, std::uint16_t port = 0);
 
   void type(std::string_view bytes) {
     received_.insert(received_.end(), bytes.begin(), bytes.end());
@@ -30,15 +30,15 @@ class SimFossil {
   bool dtr = false;
 
  private:
-  void service(Regs& regs);
+  void service(pc::Regs& regs);
 
-  Pc& pc_;
+  pc::Pc& pc_;
   std::uint16_t port_;
-  Handler previous_;
+  pc::Handler previous_;
   std::deque<char> received_;
   bool carrier_ = true;
   bool only_0400_ = false;
   std::size_t taken_ = 0;
 };
 
-}  // namespace qpool::pc
+}  // namespace qpool::sim

@@ -2,9 +2,9 @@
 
 #include "text/cp437.hpp"
 
-namespace qpool::pc {
+namespace qpool::sim {
 
-void SimConsole::pump(Keyboard& keyboard) {
+void SimConsole::pump(pc::Keyboard& keyboard) {
   while (!keys_.empty() && keyboard.has_room()) {
     keyboard.push(keys_.front());
     keys_.pop_front();
@@ -18,7 +18,7 @@ bool SimConsole::take_break() {
 }
 
 void SimMachine::type(std::string_view keys) {
-  for (unsigned char c : keys) console_.queue(Keyboard::key_for_ascii(c));
+  for (unsigned char c : keys) console_.queue(pc::Keyboard::key_for_ascii(c));
 }
 
 void SimMachine::type_at(std::uint64_t at_ms, std::string keys) {
@@ -27,11 +27,11 @@ void SimMachine::type_at(std::uint64_t at_ms, std::string keys) {
 
 std::string SimMachine::row_text(int row) const {
   std::string text;
-  for (int col = 0; col < Video::kCols; ++col) {
+  for (int col = 0; col < pc::Video::kCols; ++col) {
     const std::uint8_t ch = pc_.video().cell(row - 1, col).ch;
-    append_utf8(text, ch == 0 ? U' ' : kCp437[ch]);
+    text::append_utf8(text, ch == 0 ? U' ' : text::kCp437[ch]);
   }
   return text;
 }
 
-}  // namespace qpool::pc
+}  // namespace qpool::sim

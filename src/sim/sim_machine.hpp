@@ -9,13 +9,13 @@
 #include "pc/pc.hpp"
 #include "sim/sim_clock.hpp"
 
-namespace qpool::pc {
+namespace qpool::sim {
 
 // The console of the simulated machine: keys queued by a test reach the BIOS buffer as it has
 // room; beeps are counted.
-class SimConsole : public SysopConsole {
+class SimConsole : public pc::SysopConsole {
  public:
-  void pump(Keyboard& keyboard) override;
+  void pump(pc::Keyboard& keyboard) override;
   bool take_break() override;
   void beep() override { ++beeps; }
   void dos_display(std::uint8_t byte) override { dos_text += static_cast<char>(byte); }
@@ -39,7 +39,7 @@ class SimMachine {
  public:
   SimMachine() : pc_(clock_, console_) {}
 
-  Pc& pc() { return pc_; }
+  pc::Pc& pc() { return pc_; }
   SimClock& clock() { return clock_; }
   SimConsole& console() { return console_; }
 
@@ -52,12 +52,12 @@ class SimMachine {
 
   // A row of the screen (1-based) as UTF-8 text, trailing blanks kept.
   std::string row_text(int row) const;
-  const Cell& cell(int row, int col) const { return pc_.video().cell(row - 1, col - 1); }
+  const pc::Cell& cell(int row, int col) const { return pc_.video().cell(row - 1, col - 1); }
 
  private:
   SimClock clock_;
   SimConsole console_;
-  Pc pc_;
+  pc::Pc pc_;
 };
 
-}  // namespace qpool::pc
+}  // namespace qpool::sim

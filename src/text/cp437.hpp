@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace qpool::pc {
+namespace qpool::text {
 
 inline constexpr std::array<char32_t, 256> kCp437 = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
@@ -111,4 +111,4 @@ constexpr std::string_view operator""_cp437() {
 }
 }  // namespace literals
 
-}  // namespace qpool::pc
+}  // namespace qpool::text

@@ -4,12 +4,12 @@
 
 #include "support/temp_dir.hpp"
 
-namespace qpool::pc {
+namespace qpool::disk {
 namespace {
 
 TEST(FileLock, IsExclusiveAndAHungHolderIsWaitedForOnlySoLong) {
   test::TempDir dir;
-  FileLock first, second;
+  disk::FileLock first, second;
   first.acquire(dir.path / "qpool.lck");
   ASSERT_TRUE(first.held());
   second.acquire(dir.path / "qpool.lck", std::chrono::milliseconds(50));
@@ -20,4 +20,4 @@ TEST(FileLock, IsExclusiveAndAHungHolderIsWaitedForOnlySoLong) {
 }
 
 }  // namespace
-}  // namespace qpool::pc
+}  // namespace qpool::disk

@@ -1,4 +1,5 @@
 #include "disk/text_lines.hpp"
+#include "text/decimal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 #include "disk/text_file.hpp"
 #include "support/temp_dir.hpp"
 
-namespace qpool::pc {
+namespace qpool::disk {
 namespace {
 
 using test::TempDir;
@@ -43,14 +44,14 @@ TEST(TextLines, GivesTheLinesTextFileGives) {
 }
 
 TEST(LeadingDecimal, TakesTheDigitsAtTheStartOnly) {
-  EXPECT_EQ(leading_decimal("04"), 4);
-  EXPECT_EQ(leading_decimal("3x"), 3);
-  EXPECT_EQ(leading_decimal("-3"), 0);
-  EXPECT_EQ(leading_decimal(" 7"), 0);
-  EXPECT_EQ(leading_decimal("abc"), 0);
-  EXPECT_EQ(leading_decimal(""), 0);
-  EXPECT_EQ(leading_decimal("99999999999999999999"), 99999);  // held, never overflowed
+  EXPECT_EQ(text::leading_decimal("04"), 4);
+  EXPECT_EQ(text::leading_decimal("3x"), 3);
+  EXPECT_EQ(text::leading_decimal("-3"), 0);
+  EXPECT_EQ(text::leading_decimal(" 7"), 0);
+  EXPECT_EQ(text::leading_decimal("abc"), 0);
+  EXPECT_EQ(text::leading_decimal(""), 0);
+  EXPECT_EQ(text::leading_decimal("99999999999999999999"), 99999);  // held, never overflowed
 }
 
 }  // namespace
-}  // namespace qpool::pc
+}  // namespace qpool::disk

@@ -7,7 +7,7 @@
 
 #include "support/temp_dir.hpp"
 
-namespace qpool::pc {
+namespace qpool::disk {
 namespace {
 
 using test::TempDir;
@@ -17,7 +17,7 @@ TEST(ReplaceFile, KeepsTheOldFileWhenTheWriteFails) {
   dir.write("0.usr", "ME\r\n1-1\r\n");
   int calls = 0;
   // The disk fills after the first half of the new text.
-  set_write_function_for_test([&](int fd, const void* data, std::size_t size) {
+  disk::set_write_function_for_test([&](int fd, const void* data, std::size_t size) {
     if (++calls > 1) {
       errno = ENOSPC;
       return ssize_t{-1};
@@ -25,8 +25,8 @@ TEST(ReplaceFile, KeepsTheOldFileWhenTheWriteFails) {
     return ::write(fd, data, size / 2);
   });
   const auto result =
-      replace_file(dir.path / "0.usr", dir.path / "hold.fil", "ME\r\n1-2\r\n2-1\r\n");
-  set_write_function_for_test(nullptr);
+      disk::replace_file(dir.path / "0.usr", dir.path / "hold.fil", "ME\r\n1-2\r\n2-1\r\n");
+  disk::set_write_function_for_test(nullptr);
   EXPECT_EQ(result, Replaced::WRITE_FAILED);
   EXPECT_EQ(dir.read("0.usr"), "ME\r\n1-1\r\n");
   EXPECT_FALSE(dir.has("hold.fil"));
@@ -35,14 +35,14 @@ TEST(ReplaceFile, KeepsTheOldFileWhenTheWriteFails) {
 TEST(AppendFile, CutsAFailedAppendBack) {
   TempDir dir;
   dir.write("win.fil", "1-12\r\n");
-  set_write_function_for_test([](int fd, const void* data, std::size_t size) {
+  disk::set_write_function_for_test([](int fd, const void* data, std::size_t size) {
     if (size > 2) return ::write(fd, data, 2);
     errno = ENOSPC;
     return ssize_t{-1};
   });
-  EXPECT_EQ(append_after_line_end(dir.path / "win.fil", "2-11\r\n"), Appended::FAILED);
-  EXPECT_EQ(append_after_line_end(dir.path / "new.fil", "2-11\r\n"), Appended::FAILED);
-  set_write_function_for_test(nullptr);
+  EXPECT_EQ(disk::append_after_line_end(dir.path / "win.fil", "2-11\r\n"), Appended::FAILED);
+  EXPECT_EQ(disk::append_after_line_end(dir.path / "new.fil", "2-11\r\n"), Appended::FAILED);
+  disk::set_write_function_for_test(nullptr);
   EXPECT_EQ(dir.read("win.fil"), "1-12\r\n");
   EXPECT_FALSE(dir.has("new.fil"));
 }
@@ -51,10 +51,11 @@ TEST(ReplaceFile, KeepsThePermissionsOfTheOldFile) {
   TempDir dir;
   dir.write("pool.cfg", "U\r\n");
   std::filesystem::permissions(dir.path / "pool.cfg", std::filesystem::perms(0664));
-  ASSERT_EQ(replace_file(dir.path / "pool.cfg", dir.path / "pool.tmp", "C\r\n"), Replaced::OK);
+  ASSERT_EQ(disk::replace_file(dir.path / "pool.cfg", dir.path / "pool.tmp", "C\r\n"),
+            Replaced::OK);
   EXPECT_EQ(std::filesystem::status(dir.path / "pool.cfg").permissions(),
             std::filesystem::perms(0664));
 }
 
 }  // namespace
-}  // namespace qpool::pc
+}  // namespace qpool::disk

@@ -89,7 +89,7 @@ class ExitPath : public ::testing::Test {
 
   fs::path dir;
   test::SimDoor sim;
-  pc::SimFossil fossil{sim.machine.pc(), 0};
+  sim::SimFossil fossil{sim.machine.pc(), 0};
   std::unique_ptr<Game> game;
 };
 
@@ -156,7 +156,7 @@ TEST_F(ExitPath, AFailedOpenEndsWithCodeOneAndNoClose) {
   for (const FailedOpen& c : cases) {
     SCOPED_TRACE(c.name);
     test::SimDoor fresh;
-    pc::SimFossil line(fresh.machine.pc(), 0);
+    sim::SimFossil line(fresh.machine.pc(), 0);
     if (!c.game_cfg.empty()) write_file(dir / "GAME.CFG", c.game_cfg);
     Game failed(fresh.door, {"qpool", "DOOR.SYS", c.port_option}, dir);
     EXPECT_EQ(run_program(failed), 1);
@@ -184,7 +184,7 @@ TEST_F(ExitPath, AMissingSettingsFileEndsBeforeTheOpenWithCodeOneAndNoClose) {
   for (const char* file : {"GAME.CFG", "DOOR.SYS"}) {
     SCOPED_TRACE(file);
     test::SimDoor fresh;
-    pc::SimFossil line(fresh.machine.pc(), 0);
+    sim::SimFossil line(fresh.machine.pc(), 0);
     fs::remove(dir / file);
     Game failed(fresh.door, {"qpool", "DOOR.SYS", "PORT:F:1"}, dir);
     EXPECT_EQ(run_program(failed), 1);

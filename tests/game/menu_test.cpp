@@ -48,7 +48,7 @@ class MainMenu : public ::testing::Test {
       ENTER_MAIN_MENU(c.session);
     } catch (const ProgramEnd& end) {
       return end.code;
-    } catch (const pc::SimIdleLimit&) {
+    } catch (const sim::SimIdleLimit&) {
     }
     return -1;
   }

@@ -34,7 +34,7 @@ class CallerScreen {
   std::uint64_t now_ms() { return sim.machine.clock().now_ms(); }
 
   SimDoor sim;
-  pc::SimFossil& fossil;
+  sim::SimFossil& fossil;
   Session session;
 };
 

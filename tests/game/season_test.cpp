@@ -31,7 +31,7 @@ class Season : public ::testing::Test {
   }
 
   void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir.path / name, std::ios::binary) << pc::to_dos_text(text);
+    std::ofstream(dir.path / name, std::ios::binary) << disk::to_dos_text(text);
   }
   std::string read(const std::string& name) const {
     std::ifstream in(dir.path / name, std::ios::binary);
@@ -55,7 +55,7 @@ class Season : public ::testing::Test {
     Game game(sim.door, {"qpool"}, dir.path);
     try {
       return run_program(game);
-    } catch (const pc::SimIdleLimit&) {
+    } catch (const sim::SimIdleLimit&) {
       ADD_FAILURE() << name << " was left waiting for a key";
       return -2;
     }

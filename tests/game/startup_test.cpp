@@ -74,7 +74,7 @@ class StartUp : public ::testing::Test {
     Game game(sim.door, {"qpool"}, dir.path);
     try {
       return run_program(game);
-    } catch (const pc::SimIdleLimit&) {
+    } catch (const sim::SimIdleLimit&) {
       return -1;
     }
   }

@@ -16,7 +16,7 @@
 #include "support/pty_run.hpp"
 #include "support/vterm_screen.hpp"
 
-namespace qpool::pc {
+namespace qpool::host {
 namespace {
 
 class TerminalConsoleTest : public ::testing::Test {
@@ -26,13 +26,13 @@ class TerminalConsoleTest : public ::testing::Test {
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     tcgetattr(slave_, &before_);
-    console_ = std::make_unique<TerminalConsole>(clock_, dup(slave_), "xterm-256color");
+    console_ = std::make_unique<host::TerminalConsole>(clock_, dup(slave_), "xterm-256color");
   }
   // Starts the console again on a terminal of another kind.
   void reopen(const char* term_type) {
     console_.reset();
     drain();
-    console_ = std::make_unique<TerminalConsole>(clock_, dup(slave_), term_type);
+    console_ = std::make_unique<host::TerminalConsole>(clock_, dup(slave_), term_type);
   }
   void TearDown() override {
     console_.reset();
@@ -56,7 +56,7 @@ class TerminalConsoleTest : public ::testing::Test {
   }
 
   std::vector<std::uint16_t> keys_taken() {
-    Keyboard keyboard;
+    pc::Keyboard keyboard;
     console_->pump(keyboard);
     std::vector<std::uint16_t> keys;
     while (keyboard.waiting()) keys.push_back(keyboard.read());
@@ -67,7 +67,7 @@ class TerminalConsoleTest : public ::testing::Test {
   int master_ = -1;
   int slave_ = -1;
   termios before_{};
-  std::unique_ptr<TerminalConsole> console_;
+  std::unique_ptr<host::TerminalConsole> console_;
   test::VtermScreen screen_{25, 80};
 };
 
@@ -106,7 +106,7 @@ TEST_F(TerminalConsoleTest, CtrlCIsOneCtrlBreakAndNoKey) {
 
 TEST_F(TerminalConsoleTest, KeysWaitWhileTheBiosBufferIsFull) {
   type("abcdefghijklmnopqrst");  // twenty keys; the buffer holds fifteen
-  Keyboard keyboard;
+  pc::Keyboard keyboard;
   console_->pump(keyboard);
   for (int i = 0; i < 5; ++i) keyboard.read();
   console_->pump(keyboard);
@@ -116,7 +116,7 @@ TEST_F(TerminalConsoleTest, KeysWaitWhileTheBiosBufferIsFull) {
 }
 
 TEST_F(TerminalConsoleTest, DrawsTheCellsWithTheirCharactersColoursAndCursor) {
-  Video video;
+  pc::Video video;
   video.set_cursor(2, 10);
   video.write_char_attr(0xC9, 0x1E, 1);  // ╔ yellow on blue
   video.set_cursor(2, 11);
@@ -139,7 +139,7 @@ TEST_F(TerminalConsoleTest, DrawsTheCellsWithTheirCharactersColoursAndCursor) {
 
 TEST_F(TerminalConsoleTest, OnAnEightColourTerminalBrightColoursAreBold) {
   reopen("xterm");
-  Video video;
+  pc::Video video;
   video.write_char_attr('A', 0x1E, 1);  // yellow on blue
   video.set_cursor(0, 1);
   video.write_char_attr('B', 0x04, 1);  // red on black
@@ -155,10 +155,10 @@ TEST_F(TerminalConsoleTest, OnAnEightColourTerminalBrightColoursAreBold) {
 }
 
 TEST_F(TerminalConsoleTest, RedrawsOnlyWhatChanged) {
-  Video video;
-  for (int row = 0; row < Video::kRows; ++row) {
+  pc::Video video;
+  for (int row = 0; row < pc::Video::kRows; ++row) {
     video.set_cursor(row, 0);
-    video.write_char_attr('x', 0x07, Video::kCols);
+    video.write_char_attr('x', 0x07, pc::Video::kCols);
   }
   console_->render(video);
   const std::size_t whole = drain().size();
@@ -193,7 +193,7 @@ TEST_F(TerminalConsoleTest, AHungUpTerminalIsLeftAlone) {
   master_ = -1;
   for (int i = 0; i < 5; ++i) clock_.wait_until(clock_.now_ms() + 20);
   EXPECT_TRUE(keys_taken().empty());
-  Video video;
+  pc::Video video;
   console_->render(video);
   console_->restore();
 }
@@ -203,8 +203,9 @@ TEST(HostMachine, OnlyAFossilPortOptionMakesStandardInputAndOutputTheCallersLine
       {"PORT:F:1", true}, {"port:f:2", true},   {"Port:F:", true}, {"PORT:3F8:4", false},
       {"PORT", false},    {"XPORT:F:1", false}, {"", false},
   };
-  for (const auto& [option, fossil] : cases) EXPECT_EQ(names_fossil_port(option), fossil) << option;
+  for (const auto& [option, fossil] : cases)
+    EXPECT_EQ(host::names_fossil_port(option), fossil) << option;
 }
 
 }  // namespace
-}  // namespace qpool::pc
+}  // namespace qpool::host

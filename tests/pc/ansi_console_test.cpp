@@ -30,7 +30,7 @@ class AnsiConsoleTest : public ::testing::Test {
   }
   std::string row(int r) { return machine.row_text(r + 1); }
 
-  SimMachine machine;
+  sim::SimMachine machine;
 };
 
 struct ColorCase {
@@ -48,7 +48,7 @@ TEST_F(AnsiConsoleTest, TheDoorsColourSequencesGiveThePcAttributes) {
       {"\x1b[0;30;47m", 0x70}, {"\x1b[0;31;47m", 0x74},
   };
   for (const ColorCase& c : cases) {
-    SimMachine fresh;
+    sim::SimMachine fresh;
     fresh.pc().dos_write_text(1, c.sequence);
     fresh.pc().dos_write_text(1, "X");
     EXPECT_EQ(fresh.cell(1, 1), (Cell{'X', c.attr})) << c.sequence.substr(1);
@@ -171,7 +171,7 @@ TEST_F(AnsiConsoleTest, BadSequencesArePassedOver) {
       "\x1b[99999999999999999999999999999999J",  // huge numbers are still a clear: see below
   };
   for (std::string_view bad : cases) {
-    SimMachine fresh;
+    sim::SimMachine fresh;
     fresh.pc().bios_set_cursor(3, 3);
     fresh.pc().dos_write_text(1, "\x1b[1;32m");
     fresh.pc().dos_write_text(1, bad);

@@ -26,7 +26,7 @@ class BiosVideo : public ::testing::Test {
     return static_cast<std::uint8_t>(0x21 + (row * 7 + col) % 90);
   }
 
-  SimMachine machine;
+  sim::SimMachine machine;
 };
 
 struct CursorCase {
@@ -122,7 +122,7 @@ TEST_F(BiosVideo, TeletypeControls) {
       {"BEL", 4, 30, 0x07, 4, 30, 1}, {"wrap", 4, 79, 'x', 5, 0, 0},
   };
   for (const TeletypeCase& c : cases) {
-    SimMachine fresh;
+    sim::SimMachine fresh;
     fresh.pc().bios_set_cursor(c.row, c.col);
     fresh.pc().bios_teletype(c.ch);
     EXPECT_EQ(fresh.pc().bios_read_cursor(), std::make_pair(c.want_row, c.want_col)) << c.name;

@@ -16,7 +16,7 @@ TEST(BiosKeyboard, KeyValuesAreScanCodeHighAndAsciiLow) {
       {'a', 0x1E61},  {'Y', 0x1559}, {'1', 0x0231}, {'\r', 0x1C0D},
       {0x1B, 0x011B}, {' ', 0x3920}, {'!', 0x0221}, {'/', 0x352F},
   };
-  SimMachine machine;
+  sim::SimMachine machine;
   for (const auto& [ascii, want] : cases) {
     machine.type(std::string(1, ascii));
     ASSERT_TRUE(machine.pc().bios_key_waiting());
@@ -25,13 +25,13 @@ TEST(BiosKeyboard, KeyValuesAreScanCodeHighAndAsciiLow) {
 }
 
 TEST(BiosKeyboard, ExtendedKeysHaveAsciiZero) {
-  SimMachine machine;
+  sim::SimMachine machine;
   machine.press(0x4800);  // up arrow
   EXPECT_EQ(machine.pc().bios_read_key(), 0x4800);
 }
 
 TEST(BiosKeyboard, KeyWaitingDoesNotTakeTheKey) {
-  SimMachine machine;
+  sim::SimMachine machine;
   machine.type("q");
   EXPECT_TRUE(machine.pc().bios_key_waiting());
   EXPECT_TRUE(machine.pc().bios_key_waiting());
@@ -40,7 +40,7 @@ TEST(BiosKeyboard, KeyWaitingDoesNotTakeTheKey) {
 }
 
 TEST(BiosKeyboard, FifteenKeysFitAndTheSixteenthIsLostWithABeep) {
-  SimMachine machine;
+  sim::SimMachine machine;
   Keyboard& keyboard = machine.pc().keyboard();
   for (std::uint16_t k = 1; k <= 15; ++k) EXPECT_TRUE(keyboard.push(k));
   EXPECT_FALSE(keyboard.push(16));
@@ -51,7 +51,7 @@ TEST(BiosKeyboard, FifteenKeysFitAndTheSixteenthIsLostWithABeep) {
 
 // Keys typed faster than the program reads wait on the console until the buffer has room.
 TEST(BiosKeyboard, TypedKeysWaitForRoomInTheBuffer) {
-  SimMachine machine;
+  sim::SimMachine machine;
   machine.type("abcdefghijklmnopqrst");
   std::string read;
   while (machine.pc().bios_key_waiting()) {
@@ -62,7 +62,7 @@ TEST(BiosKeyboard, TypedKeysWaitForRoomInTheBuffer) {
 }
 
 TEST(BiosKeyboard, ReadKeyWaitsUntilAKeyComes) {
-  SimMachine machine;
+  sim::SimMachine machine;
   machine.type_at(3000, "k");
   EXPECT_EQ(machine.pc().bios_read_key() & 0xFF, 'k');
   EXPECT_EQ(machine.clock().now_ms(), 3000U);
@@ -70,16 +70,16 @@ TEST(BiosKeyboard, ReadKeyWaitsUntilAKeyComes) {
 
 // Waiting for a key that never comes sleeps: the simulated clock runs to its limit.
 TEST(BiosKeyboard, WaitingForAKeyThatNeverComesSleepsUntilTheIdleLimit) {
-  SimMachine machine;
+  sim::SimMachine machine;
   machine.clock().set_idle_limit_ms(60000);
-  EXPECT_THROW(machine.pc().bios_read_key(), SimIdleLimit);
+  EXPECT_THROW(machine.pc().bios_read_key(), sim::SimIdleLimit);
   EXPECT_GT(machine.clock().now_ms(), 60000U);
 }
 
 // --- the vector table ----------------------------------------------------------------------
 
 TEST(VectorTable, AHookInFrontOfTheVideoServiceInterceptsAndChains) {
-  SimMachine machine;
+  sim::SimMachine machine;
   Pc& pc = machine.pc();
   const Handler builtin = pc.dos_get_vector(Pc::kVideoVector);
   int intercepted = 0;
@@ -103,7 +103,7 @@ TEST(VectorTable, AHookInFrontOfTheVideoServiceInterceptsAndChains) {
 }
 
 TEST(VectorTable, AHookThatDoesNotChainTakesTheRequest) {
-  SimMachine machine;
+  sim::SimMachine machine;
   Pc& pc = machine.pc();
   const Handler builtin = pc.dos_get_vector(Pc::kDosVector);
   std::string taken;
@@ -146,7 +146,7 @@ TEST(VectorTable, AHandlerMayReplaceItselfWhileItRuns) {
 }
 
 TEST(VectorTable, TheBuiltInDosWriteRefusesHandlesOtherThanTheConsole) {
-  SimMachine machine;
+  sim::SimMachine machine;
   const std::uint8_t bytes[] = {'x'};
   EXPECT_EQ(machine.pc().dos_write_handle(1, bytes), 1);
   EXPECT_EQ(machine.pc().dos_write_handle(2, bytes), 1);
@@ -168,7 +168,7 @@ class TimerTicks : public ::testing::Test {
   }
   Pc& pc() { return machine.pc(); }
 
-  SimMachine machine;
+  sim::SimMachine machine;
   int ticks = 0;
   bool ran_with_interrupts_on = false;
 };
@@ -195,7 +195,7 @@ TEST_F(TimerTicks, ATickDueWhileDisabledComesWhenEnabledAgain) {
 }
 
 TEST(Interrupts, AMaskedLineWaitsUntilItIsUnmasked) {
-  SimMachine machine;
+  sim::SimMachine machine;
   Pc& pc = machine.pc();
   int served = 0;
   pc.dos_set_vector(0x0C, [&](Regs&) {
@@ -213,7 +213,7 @@ TEST(Interrupts, AMaskedLineWaitsUntilItIsUnmasked) {
 }
 
 TEST(Interrupts, ALineInServiceHoldsBackTheSameLineUntilEndOfInterrupt) {
-  SimMachine machine;
+  sim::SimMachine machine;
   Pc& pc = machine.pc();
   int served = 0;
   pc.dos_set_vector(0x0C, [&](Regs&) { ++served; });  // forgets the end of interrupt
@@ -226,7 +226,7 @@ TEST(Interrupts, ALineInServiceHoldsBackTheSameLineUntilEndOfInterrupt) {
 }
 
 TEST(Interrupts, DisabledInterruptsHoldBackADeviceRequest) {
-  SimMachine machine;
+  sim::SimMachine machine;
   Pc& pc = machine.pc();
   int served = 0;
   pc.dos_set_vector(0x0C, [&](Regs&) {
@@ -250,7 +250,7 @@ class ToneConsole : public SysopConsole {
 };
 
 TEST(Speaker, SoundsWhileBothGateBitsAreSet) {
-  SimClock clock;
+  sim::SimClock clock;
   ToneConsole console;
   Pc pc(clock, console);
   pc.outp(Pit8254::kModePort, 0xB6);
@@ -266,7 +266,7 @@ TEST(Speaker, SoundsWhileBothGateBitsAreSet) {
 // --- delays, pauses, the time slice and the clock ------------------------------------------
 
 TEST(SimTime, PausesAndDelaysMoveTheClockByExactlyTheirLength) {
-  SimMachine machine;
+  sim::SimMachine machine;
   machine.pc().pause_seconds(8);
   EXPECT_EQ(machine.clock().now_ms(), 8000U);
   machine.pc().delay_ms(55);
@@ -276,7 +276,7 @@ TEST(SimTime, PausesAndDelaysMoveTheClockByExactlyTheirLength) {
 }
 
 TEST(SimTime, KeysTypedDuringAPauseStayInTheBuffer) {
-  SimMachine machine;
+  sim::SimMachine machine;
   machine.type_at(3000, "yn");
   machine.pc().pause_seconds(5);
   EXPECT_EQ(machine.clock().now_ms(), 5000U);
@@ -285,7 +285,7 @@ TEST(SimTime, KeysTypedDuringAPauseStayInTheBuffer) {
 }
 
 TEST(SimTime, GivingUpTheTimeSliceReturnsAtTheNextTick) {
-  SimMachine machine;
+  sim::SimMachine machine;
   machine.pc().give_up_time_slice();
   EXPECT_EQ(machine.clock().now_ms(), Pit8254::tick_time_ms(1));
   machine.pc().give_up_time_slice();
@@ -293,7 +293,7 @@ TEST(SimTime, GivingUpTheTimeSliceReturnsAtTheNextTick) {
 }
 
 TEST(SimTime, GivingUpTheTimeSliceReturnsAtAKey) {
-  SimMachine machine;
+  sim::SimMachine machine;
   machine.type_at(20, "a");
   machine.pc().give_up_time_slice();
   EXPECT_EQ(machine.clock().now_ms(), 20U);
@@ -316,7 +316,7 @@ TEST(SimTime, TimeOfDayAndDateFollowTheClock) {
       {{2028, 2, 28, 23, 0, 0, 0}, 3600, {2028, 2, 29, 0, 0, 0, 0}},
   };
   for (const WallCase& c : cases) {
-    SimMachine machine;
+    sim::SimMachine machine;
     machine.clock().set_start(c.start);
     machine.pc().pause_seconds(c.pause_s);
     const WallTime t = machine.pc().time_of_day();
@@ -327,7 +327,7 @@ TEST(SimTime, TimeOfDayAndDateFollowTheClock) {
 }
 
 TEST(SimTime, HundredthsOfASecond) {
-  SimMachine machine;
+  sim::SimMachine machine;
   machine.pc().delay_ms(1234);
   EXPECT_EQ(machine.pc().time_of_day().second, 1);
   EXPECT_EQ(machine.pc().time_of_day().hundredths, 23);

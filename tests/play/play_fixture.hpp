@@ -36,7 +36,7 @@ class PlayTest : public ::testing::Test {
 
   // Writes a pool file; the lines of `text` reach the disk with CR LF, as the sysop's do.
   void write(const std::string& name, std::string_view text) {
-    std::ofstream(dir_ / name, std::ios::binary) << pc::to_dos_text(text);
+    std::ofstream(dir_ / name, std::ios::binary) << disk::to_dos_text(text);
   }
   std::string read(const std::string& name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
@@ -85,7 +85,7 @@ class PlayTest : public ::testing::Test {
       return kReturned;
     } catch (const ProgramEnd& end) {
       return end.code;
-    } catch (const pc::SimIdleLimit&) {
+    } catch (const sim::SimIdleLimit&) {
       ADD_FAILURE() << "the door waited for a key that nobody typed";
       return -2;
     }
@@ -128,7 +128,7 @@ class PlayTest : public ::testing::Test {
 
  protected:
   SimDoor sim;
-  pc::SimFossil* line = nullptr;
+  sim::SimFossil* line = nullptr;
   Session s;
 
  private:

@@ -17,7 +17,7 @@ class Prompts : public ::testing::Test {
   Prompts() : fossil(sim.open_remote()), session(sim.door) { fossil.take_sent(); }
 
   test::SimDoor sim;
-  pc::SimFossil& fossil;
+  sim::SimFossil& fossil;
   Session session;
 };
 
@@ -36,7 +36,7 @@ TEST_F(Prompts, AskYesNoTakesTheFirstYesEnterOrNo) {
   };
   for (const YesNoCase& c : cases) {
     test::SimDoor fresh;
-    pc::SimFossil& line = fresh.open_remote();
+    sim::SimFossil& line = fresh.open_remote();
     Session s(fresh.door);
     line.type(c.keys);
     EXPECT_EQ(ASK_YES_NO(s), c.answer) << c.keys;

@@ -37,8 +37,8 @@ class FileErrorTest : public ::testing::Test {
     return ::mkdtemp(pattern.data());
   }
   // Opens `door` for a remote caller over FOSSIL; what the caller receives is `fossil.sent`.
-  pc::SimFossil& open_door(test::SimDoor& on) {
-    on.fossil_ = std::make_unique<pc::SimFossil>(on.machine.pc(), 0);
+  sim::SimFossil& open_door(test::SimDoor& on) {
+    on.fossil_ = std::make_unique<sim::SimFossil>(on.machine.pc(), 0);
     std::string path = (dir / "door.sys").string();
     std::ofstream(path) << "COM1:\r\n38400\r\n";
     EXPECT_EQ(on.door.door_open(path, "PORT:F:1"), door::DOOR_OK);
@@ -91,7 +91,7 @@ TEST_F(FileErrorTest, AnExistingErrorFilIsEmptiedFirstWhateverItsCase) {
 }
 
 TEST_F(FileErrorTest, WithTheDoorOpenTheCallerSeesTheLineAndTheDoorPausesFiveSeconds) {
-  pc::SimFossil& fossil = open_door(sim);
+  sim::SimFossil& fossil = open_door(sim);
   sim.machine.type("x");  // typed during the pause: left for whoever reads next
   const std::uint64_t start = now_ms();
   EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, 4, dir); }), 1);
@@ -107,7 +107,7 @@ TEST_F(FileErrorTest, BeforeTheDoorIsOpenTheLinesGoToTheLocalConsole) {
 }
 
 TEST_F(FileErrorTest, AnEndedCallTouchesNothing) {
-  pc::SimFossil& fossil = open_door(sim);
+  sim::SimFossil& fossil = open_door(sim);
   std::ofstream(dir / "error.fil") << "kept\r\n";
   sim.door.state().call_ended = 1;
   const std::uint64_t start = now_ms();
@@ -125,7 +125,7 @@ TEST_F(FileErrorTest, AnErrorFilThatCannotBeWrittenShowsBothLinesAndStillEnds) {
   fs::create_directory(dir / "other" / "error.fil");
   for (const fs::path& where : {dir / "not-a-dir", dir / "other"}) {
     test::SimDoor fresh;
-    pc::SimFossil& fossil = open_door(fresh);
+    sim::SimFossil& fossil = open_door(fresh);
     const std::uint64_t start = fresh.machine.clock().now_ms();
     EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, 15, where); }), 1) << where;
     EXPECT_EQ(fossil.take_sent(),

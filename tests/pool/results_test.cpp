@@ -179,14 +179,14 @@ TEST_F(Results, ADiskFullAmongTheRecordsLeavesWholeRecordsAndTheRetryEndsRight) 
     expected += "P" + std::to_string(n) + ",1,2,100\r\n";
   }
   int writes = 0;
-  pc::set_write_function_for_test([&](int fd, const void* data, std::size_t size) {
+  disk::set_write_function_for_test([&](int fd, const void* data, std::size_t size) {
     if (++writes < 3) return ::write(fd, data, size);
     if (writes == 3) return ::write(fd, data, 2);  // part of the third record, then a full disk
     errno = ENOSPC;
     return ssize_t{-1};
   });
   const int code = update(1, 2, "1-12\n");
-  pc::set_write_function_for_test(nullptr);
+  disk::set_write_function_for_test(nullptr);
   EXPECT_EQ(code, 1);
   EXPECT_EQ(error_code_written(), 15);
   EXPECT_EQ(dir.read("top_pick.fil"), "P0,1,2,100\r\nP1,1,2,100\r\n");

@@ -2,8 +2,8 @@
 
 namespace qpool::test {
 
-pc::SimFossil& SimDoor::open_remote(bool color) {
-  fossil_ = std::make_unique<pc::SimFossil>(machine.pc(), 0);
+sim::SimFossil& SimDoor::open_remote(bool color) {
+  fossil_ = std::make_unique<sim::SimFossil>(machine.pc(), 0);
   door::DoorState& st = door.state();
   st.fossil_mode = 1;
   st.fossil_port = 0;

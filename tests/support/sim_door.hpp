@@ -10,16 +10,16 @@
 namespace qpool::test {
 
 struct SimDoor {
-  pc::SimMachine machine;
+  sim::SimMachine machine;
   door::Door door{machine.pc()};
 
   // Makes the door a remote call over the simulated FOSSIL driver, as an open door would be:
   // output reaches the local screen and `fossil.sent`; the caller types with `fossil.type`.
-  pc::SimFossil& open_remote(bool color = true);
+  sim::SimFossil& open_remote(bool color = true);
   // Makes the door a local call with the window hooks in place.
   void open_local(bool color = true);
 
-  std::unique_ptr<pc::SimFossil> fossil_;
+  std::unique_ptr<sim::SimFossil> fossil_;
 };
 
 }  // namespace qpool::test

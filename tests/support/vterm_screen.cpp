@@ -35,7 +35,7 @@ constexpr int kPcFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void append_utf8_any(std::string& out, std::uint32_t cp) {
   if (cp < 0x10000) {
-    pc::append_utf8(out, static_cast<char32_t>(cp));
+    text::append_utf8(out, static_cast<char32_t>(cp));
     return;
   }
   out += static_cast<char>(0xF0 | (cp >> 18));
@@ -200,7 +200,7 @@ struct VtermScreen::Impl {
 VtermScreen::VtermScreen(int rows, int cols) : impl_(std::make_unique<Impl>(rows, cols)) {}
 VtermScreen::~VtermScreen() = default;
 
-void VtermScreen::feed_cp437(std::string_view bytes) { impl_->feed(pc::cp437_to_utf8(bytes)); }
+void VtermScreen::feed_cp437(std::string_view bytes) { impl_->feed(text::cp437_to_utf8(bytes)); }
 void VtermScreen::feed_utf8(std::string_view bytes) { impl_->feed(bytes); }
 
 int VtermScreen::rows() const { return impl_->rows; }

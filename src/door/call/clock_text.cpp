@@ -1,4 +1,5 @@
 #include "door/call/clock_text.hpp"
+#include "text/decimal.hpp"
 
 #include "disk/text_file.hpp"
 
@@ -27,7 +28,7 @@ std::string read_date_text(const pc::WallTime& now) {
 int hhmm_to_minutes(std::string_view text) {
   const std::string_view hours = text.substr(0, 2);
   const std::string_view minutes = text.size() > 3 ? text.substr(3, 2) : std::string_view();
-  return pc::leading_decimal(hours) * 60 + pc::leading_decimal(minutes);
+  return text::leading_decimal(hours) * 60 + text::leading_decimal(minutes);
 }
 
 }  // namespace qpool::door

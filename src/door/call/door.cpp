@@ -1,4 +1,5 @@
 #include "door/call/door.hpp"
+#include "text/decimal.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -72,7 +73,7 @@ DoorOpenResult Door::read_drop_file(const std::string& original_path) {
   if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) {
     return DOOR_ERR_OPEN;  // PCBOARD.SYS has a byte-layout reader of its own; it comes here
   }
-  const auto found = pc::resolve_any_case(original_path);
+  const auto found = disk::resolve_any_case(original_path);
   if (!found) return DOOR_ERR_OPEN;
   return read_text_drop_file(*found, call.drop_file_kind, caller, flags_, logon);
 }
@@ -205,7 +206,7 @@ DoorOpenResult Door::open_fossil(std::string_view port_text) {
 
 // PORT:base:irq, a UART of our own on IRQ 0 to 7 of the first interrupt controller.
 DoorOpenResult Door::select_uart(std::string_view base_text, std::string_view irq_text) {
-  const int irq = pc::leading_decimal(irq_text.substr(0, 2));
+  const int irq = text::leading_decimal(irq_text.substr(0, 2));
   if (irq >= 8) {
     flags_.local_mode = 1;
     return DOOR_ERR_PORT_OPTION;

@@ -47,8 +47,8 @@ class DoorOpenTest : public ::testing::Test {
   }
 
   // A remote colour caller on COM1 over FOSSIL port 0.
-  pc::SimFossil& open_remote() {
-    fossil_ = std::make_unique<pc::SimFossil>(pc(), 0);
+  sim::SimFossil& open_remote() {
+    fossil_ = std::make_unique<sim::SimFossil>(pc(), 0);
     std::string path = write("door.sys", door_sys("COM1:"));
     EXPECT_EQ(door.door_open(path, "PORT:F:1"), DOOR_OK);
     fossil_->take_sent();
@@ -67,7 +67,7 @@ class DoorOpenTest : public ::testing::Test {
   test::SimDoor sim;
   Door& door = sim.door;
   fs::path dir_;
-  std::unique_ptr<pc::SimFossil> fossil_;
+  std::unique_ptr<sim::SimFossil> fossil_;
   std::vector<std::uint16_t> requests_;
 };
 
@@ -224,7 +224,7 @@ TEST_F(DoorOpenTest, AFossilOptionWithNoDriverFailsAfterTwoAttempts) {
 TEST_F(DoorOpenTest, AFossilDriverIsFoundAndReleasedWithTheMatchingRequest) {
   for (bool only_0400 : {false, true}) {
     test::SimDoor fresh;
-    pc::SimFossil fossil(fresh.machine.pc(), 0);
+    sim::SimFossil fossil(fresh.machine.pc(), 0);
     fossil.answer_only_0400(only_0400);
     std::string path = write("door.sys", door_sys("COM1:"));
     ASSERT_EQ(fresh.door.door_open(path, "PORT:F:1"), DOOR_OK);
@@ -248,7 +248,7 @@ TEST_F(DoorOpenTest, TheClosingMessageOfEachExitReasonGoesToTheCallerInTheExitCo
       {EXIT_TIME_EXPIRED, "\r\n\a Returning to system, time Expired!"}};
   for (const auto& [reason, message] : cases) {
     test::SimDoor fresh;
-    pc::SimFossil fossil(fresh.machine.pc(), 0);
+    sim::SimFossil fossil(fresh.machine.pc(), 0);
     std::string path = write("door.sys", door_sys("COM1:"));
     ASSERT_EQ(fresh.door.door_open(path, "PORT:F:1"), DOOR_OK);
     fresh.door.call.exit_color = 10;
@@ -261,7 +261,7 @@ TEST_F(DoorOpenTest, TheClosingMessageOfEachExitReasonGoesToTheCallerInTheExitCo
 }
 
 TEST_F(DoorOpenTest, AMonochromeCallerGetsNoColourBeforeTheMessage) {
-  fossil_ = std::make_unique<pc::SimFossil>(pc(), 0);
+  fossil_ = std::make_unique<sim::SimFossil>(pc(), 0);
   std::string path = write("door.sys", door_sys("COM1:", "NG"));
   ASSERT_EQ(door.door_open(path, "PORT:F:1"), DOOR_OK);
   fossil_->take_sent();
@@ -279,7 +279,7 @@ TEST_F(DoorOpenTest, ALocalCallShowsItsClosingMessageOnTheLocalScreen) {
 }
 
 TEST_F(DoorOpenTest, ALostLineShowsCarrierLostLocallyAndTakesTheModemOffHook) {
-  pc::SimFossil& fossil = open_remote();
+  sim::SimFossil& fossil = open_remote();
   door.call.offhook_on_carrier_loss = 1;
   door.state().remote_down = 1;
   door.state().local_display_on = 0;
@@ -298,7 +298,7 @@ TEST_F(DoorOpenTest, ALostLineShowsCarrierLostLocallyAndTakesTheModemOffHook) {
 }
 
 TEST_F(DoorOpenTest, ABlockedTransmitterKeepsItsReasonAndIsNotHungUp) {
-  pc::SimFossil& fossil = open_remote();
+  sim::SimFossil& fossil = open_remote();
   door.call.offhook_on_carrier_loss = 1;
   door.state().remote_down = 1;
   door.state().tx_blocked = 1;
@@ -326,7 +326,7 @@ TEST_F(DoorOpenTest, CallEndedIsHeldAtZeroWhileThePortIsReleased) {
 }
 
 TEST_F(DoorOpenTest, CtrlBreakEndsTheCallWithTheNormalMessage) {
-  pc::SimFossil& fossil = open_remote();
+  sim::SimFossil& fossil = open_remote();
   sim.machine.console().queue_break();
   door.door_inkey();
   EXPECT_TRUE(door.call_ended());

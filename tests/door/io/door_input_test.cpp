@@ -35,7 +35,7 @@ class DoorInputTest : public ::testing::Test {
 
   test::SimDoor sim;
   Door& door = sim.door;
-  pc::SimFossil& fossil;
+  sim::SimFossil& fossil;
   std::vector<std::uint16_t> offered;
   int polls = 0;
 };

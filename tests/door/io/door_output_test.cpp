@@ -26,7 +26,7 @@ class DoorOutputTest : public ::testing::Test {
   }
 
   test::SimDoor sim;
-  pc::SimFossil& fossil;
+  sim::SimFossil& fossil;
 };
 
 // The colour table as the caller receives it (ESC and what follows).
@@ -158,7 +158,7 @@ TEST_F(DoorOutputTest, ClearScreenByAnsiAndLocalDisplay) {
   };
   for (const ClearCase& c : cases) {
     test::SimDoor fresh;
-    pc::SimFossil& line = fresh.open_remote();
+    sim::SimFossil& line = fresh.open_remote();
     fresh.door.door_puts("\r\n\r\n  old text");
     line.take_sent();
     fresh.door.state().ansi_enabled = c.ansi;
@@ -256,7 +256,7 @@ TEST_F(DoorOutputTest, TheLocalAndRemoteSplit) {
   };
   for (const SplitCase& c : cases) {
     test::SimDoor fresh;
-    pc::SimFossil& line = fresh.open_remote();
+    sim::SimFossil& line = fresh.open_remote();
     DoorState& st = fresh.door.state();
     st.local_display_on = c.local_display_on;
     st.local_mode = c.local_mode;
