@@ -96,7 +96,7 @@ std::int16_t READ_GAME_CFG(Game& game) {
   const auto found = disk::find_any_case(game.session.dir, "game.cfg");
   if (!found) missing_file(game, "Cannot find GAME.CFG - Program Aborting\r\n");
   auto file = open_text(*found);
-  if (!file) REPORT_FILE_ERROR(game.door(), 1, game.session.dir);
+  if (!file) REPORT_FILE_ERROR(game.door(), FileError::READ_GAME_CFG, game.session.dir);
   std::string lines[6];
   read_lines(*file, lines);
   game.settings.game_title = cut_keeping_line_end(lines[0], kTitleWidth);
@@ -115,7 +115,7 @@ void READ_DOOR_SYS(Game& game) {
   const auto found = disk::resolve_any_case(drop_file_location(game));
   if (!found) missing_file(game, "Cannot find DOOR.SYS - Program Aborting\r\n");
   auto file = open_text(*found);
-  if (!file) REPORT_FILE_ERROR(game.door(), FILE_ERROR_READ_DOOR_SYS, game.session.dir);
+  if (!file) REPORT_FILE_ERROR(game.door(), FileError::READ_DOOR_SYS, game.session.dir);
   std::string lines[kDoorSysLines];
   read_lines(*file, lines);
   for (std::string& line : lines) line = door_sys_text(std::move(line));

@@ -56,7 +56,7 @@ void send_letters_row(door::Door& door, std::string_view letters) {
 // The best percentage of the file's records; lines that are not records do not count.
 int best_percentage(Session& s, const std::filesystem::path& path) {
   std::optional<disk::TextFile> file = disk::TextFile::open(path);
-  if (!file) REPORT_FILE_ERROR(s.door, 2, s.dir);
+  if (!file) REPORT_FILE_ERROR(s.door, FileError::GET_PICKMASTERS, s.dir);
   TopPickLines lines(std::move(*file), false);
   int best = 0;
   while (std::optional<std::string> line = lines.next()) {
@@ -113,10 +113,10 @@ void PICKMASTER_BANNER(Session& s) {
 void GET_PICKMASTERS(Session& s) {
   end_if_call_ended(s.door);
   const auto path = disk::find_any_case(s.dir, "top_pick.fil");
-  if (!path) REPORT_FILE_ERROR(s.door, 2, s.dir);
+  if (!path) REPORT_FILE_ERROR(s.door, FileError::GET_PICKMASTERS, s.dir);
   const int best = best_percentage(s, *path);
   std::optional<disk::TextFile> file = disk::TextFile::open(*path);
-  if (!file) REPORT_FILE_ERROR(s.door, 2, s.dir);
+  if (!file) REPORT_FILE_ERROR(s.door, FileError::GET_PICKMASTERS, s.dir);
   std::int16_t entries = 0;
   {
     TopPickLines lines(std::move(*file), false);

@@ -71,7 +71,7 @@ void TOP_SCORE(Session& s) {
     return;
   }
   std::optional<disk::TextFile> file = disk::TextFile::open(*path);
-  if (!file) REPORT_FILE_ERROR(door, 3, s.dir);
+  if (!file) REPORT_FILE_ERROR(door, FileError::TOP_SCORE, s.dir);
   TOP_PICKS_HEADING(s);
   std::int16_t row = kFirstRow;
   {

@@ -50,14 +50,15 @@ bool write_error_file(const std::filesystem::path& dir, std::string_view text) {
 }
 }  // namespace
 
-std::string_view file_error_text(FileErrorCode code) {
-  if (code == FILE_ERROR_READ_DOOR_SYS) {
+std::string_view file_error_text(FileError code) {
+  if (code == FileError::READ_DOOR_SYS) {
     return "Cannot read DOOR.SYS file from READ_DOOR_SYS function in MAIN";
   }
-  return code >= 1 && code <= 16 ? kTexts[code] : kTexts[0];
+  const auto number = static_cast<std::uint16_t>(code);
+  return number >= 1 && number < kTexts.size() ? kTexts[number] : kTexts[0];
 }
 
-void REPORT_FILE_ERROR(door::Door& door, FileErrorCode code, const std::filesystem::path& dir) {
+void REPORT_FILE_ERROR(door::Door& door, FileError code, const std::filesystem::path& dir) {
   end_if_call_ended(door);
   if (door.is_open()) {
     door.door_clear_screen();

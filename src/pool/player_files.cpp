@@ -31,7 +31,7 @@ Claimed claim_number(Session& s, unsigned from) {
     auto opened = files.open(n);
     s.player.OLDUSER = pool_io::player_file_name(n);
     if (opened.found == pool_io::PlayerFiles::Found::MISSING) return Claimed::FREE;
-    if (!opened.file) detail::file_error(s, 10);
+    if (!opened.file) detail::file_error(s, FileError::SAVEPICKS_READ);
     if (names_equal(pool_io::read_whole_line(*opened.file).value_or(""), s.caller_name())) {
       return Claimed::OWN;
     }
@@ -46,7 +46,7 @@ void claim_player_file(Session& s) {
   const unsigned from = chosen ? static_cast<unsigned>(text::leading_decimal(s.player.OLDUSER)) : 0;
   const Claimed claimed = claim_number(s, from);
   // Every number taken by other players: the caller cannot be given a file.
-  if (claimed == Claimed::NONE) detail::file_error(s, 13);
+  if (claimed == Claimed::NONE) detail::file_error(s, FileError::SAVEPICKS_WRITE);
   if (claimed == Claimed::OWN) s.player.player_is_new = 'N';
 }
 
@@ -76,7 +76,8 @@ std::vector<std::string> new_player_lines(Session& s, std::vector<std::string> l
 void write_player_file(Session& s, const std::filesystem::path& target, const std::string& text) {
   const auto written = disk::replace_file(target, s.dir / "hold.fil", text);
   if (written == disk::Replaced::WRITE_FAILED) {
-    detail::file_error(s, s.player.line_in_file == 'Y' ? 14 : 13);
+    detail::file_error(
+        s, s.player.line_in_file == 'Y' ? FileError::HOLD_FIL : FileError::SAVEPICKS_WRITE);
   }
   if (written == disk::Replaced::RENAME_FAILED) {
     unlock_pool(s);
@@ -95,7 +96,7 @@ void IS_PLAYER_NEW(Session& s) {
     s.player.OLDUSER = pool_io::player_file_name(n);
     auto opened = files.open(n);
     if (opened.found == pool_io::PlayerFiles::Found::MISSING) return;
-    if (!opened.file) detail::file_error(s, 5);
+    if (!opened.file) detail::file_error(s, FileError::IS_PLAYER_NEW);
     const std::string name = pool_io::read_whole_line(*opened.file).value_or("");
     opened.file.reset();
     if (names_equal(name, s.caller_name())) {
@@ -117,7 +118,7 @@ void GET_PICK(Session& s) {
   const auto path = disk::find_any_case(s.dir, player.OLDUSER);
   std::optional<disk::TextLines> file;
   if (path) file = disk::TextLines::open(*path);
-  if (!file) detail::file_error(s, 7);
+  if (!file) detail::file_error(s, FileError::GET_PICK);
   pool_io::read_whole_line(*file);
   if (auto line = find_period_line(*file, s.config.current_period)) {
     player.pick_line = std::move(*line);
@@ -136,7 +137,7 @@ void SAVEPICKS(Session& s) {
   if (existing) {
     auto read = detail::read_all_lines(target);
     old_bytes = disk::read_bytes(target);
-    if (!read || !old_bytes) detail::file_error(s, 10);
+    if (!read || !old_bytes) detail::file_error(s, FileError::SAVEPICKS_READ);
     lines = std::move(*read);
   }
   const std::string text = disk::to_dos_text(detail::join_lines(new_player_lines(s, lines)));

@@ -41,7 +41,7 @@ bool READ_POOL_CFG(Session& s) {
   const auto path = disk::find_any_case(s.dir, "pool.cfg");
   if (!path) abort_without_config(s);
   auto file = disk::TextFile::open(*path);
-  if (!file) detail::file_error(s, 4);
+  if (!file) detail::file_error(s, FileError::READ_POOL_CFG);
   PoolConfig& config = s.config;
   read_config_lines(*file, config);
   config.current_period =
@@ -59,7 +59,7 @@ void SAVE_CONFIG(Session& s) {
   lock_pool(s);
   const auto written = disk::replace_file(pool_io::pool_path(s.dir, "pool.cfg"), s.dir / "pool.tmp",
                                           disk::to_dos_text(text));
-  if (written != disk::Replaced::OK) detail::file_error(s, 12);
+  if (written != disk::Replaced::OK) detail::file_error(s, FileError::SAVE_CONFIG);
   unlock_pool(s);
   end_program(0);
 }

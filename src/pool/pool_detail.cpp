@@ -16,7 +16,7 @@ void end_if_call_ended(Session& s) {
   end_program(1);
 }
 
-void file_error(Session& s, FileErrorCode code) {
+void file_error(Session& s, FileError code) {
   unlock_pool(s);
   REPORT_FILE_ERROR(s.door, code, s.dir);
 }

@@ -13,7 +13,7 @@ namespace qpool::detail {
 // The ending rule, letting the pool's lock go first.
 void end_if_call_ended(Session& s);
 // REPORT_FILE_ERROR, with the lock let go before its pause.
-[[noreturn]] void file_error(Session& s, FileErrorCode code);
+[[noreturn]] void file_error(Session& s, FileError code);
 
 // Lines joined into a file's text; every line but the last gets a line end if it has none, so
 // that no two lines ever run together.

@@ -36,7 +36,7 @@ std::optional<std::string> period_line(disk::TextLines& file, int period) {
 // Calls `score(number, name, pick_line)` for the player file `number` when it holds a line for
 // the current period; false when there is no such file.
 template <typename Score>
-bool visit_player(Session& s, pool_io::PlayerFiles& files, unsigned number, FileErrorCode code,
+bool visit_player(Session& s, pool_io::PlayerFiles& files, unsigned number, FileError code,
                   Score&& score) {
   auto opened = files.open(number);
   if (opened.found == pool_io::PlayerFiles::Found::MISSING) return false;
@@ -48,7 +48,7 @@ bool visit_player(Session& s, pool_io::PlayerFiles& files, unsigned number, File
 
 // Every player in the order of the file numbers, up to the first number without a file.
 template <typename Score>
-void scan_players(Session& s, FileErrorCode code, Score&& score) {
+void scan_players(Session& s, FileError code, Score&& score) {
   pool_io::PlayerFiles files(s.dir);
   for (unsigned n = 0; n <= kLastNumber && visit_player(s, files, n, code, score); ++n) {
   }
@@ -70,12 +70,13 @@ template <typename Score>
 void scan_best_players(Session& s, Score&& score) {
   const BestPickers& best = s.best_pickers;
   if (!best.complete || best.period != s.config.current_period || best.best != s.best_correct) {
-    scan_players(s, 11, score);
+    scan_players(s, FileError::BUILD_STRING, score);
     return;
   }
   pool_io::PlayerFiles files(s.dir);
   for (std::uint16_t n : best.numbers) {
-    if (!visit_player(s, files, n, 11, score)) detail::file_error(s, 11);
+    if (!visit_player(s, files, n, FileError::BUILD_STRING, score))
+      detail::file_error(s, FileError::BUILD_STRING);
   }
 }
 
@@ -106,11 +107,11 @@ void forget_earlier_update(Session& s) {
   const int period = s.config.current_period;
   if (!drop_lines(pool_io::pool_path(s.dir, "top_pick.fil"), s.dir / "top_pick.tmp",
                   is_record_of_period, period)) {
-    detail::file_error(s, 15);
+    detail::file_error(s, FileError::SAVE_BEST);
   }
   if (!drop_lines(pool_io::pool_path(s.dir, "win.fil"), s.dir / "win.tmp", is_result_of_period,
                   period)) {
-    detail::file_error(s, 16);
+    detail::file_error(s, FileError::SAVE_WINDATA);
   }
 }
 
@@ -121,7 +122,7 @@ void GET_WIN(Session& s) {
   const auto path = disk::find_any_case(s.dir, "win.fil");
   std::optional<disk::TextFile> file;
   if (path) file = disk::TextFile::open(*path);
-  if (!file) detail::file_error(s, 8);
+  if (!file) detail::file_error(s, FileError::GET_WIN);
   s.result_line.clear();
   while (auto line = pool_io::read_whole_line(*file)) {
     if (pool_io::is_blank_line(*line)) break;
@@ -142,12 +143,13 @@ void BEST_SCORE(Session& s) {
   lock_pool(s);  // held to the end of the update: SAVE_CONFIG lets it go
   s.best_correct = 0;
   s.best_pickers = BestPickers{{}, true, s.config.current_period, 0};
-  scan_players(s, 9, [&](unsigned n, const std::string&, std::string_view pick_line) {
-    const int before = s.best_correct;
-    s.correct = 0;
-    SCORE_PLAYER(s, pick_line);
-    remember_picker(s.best_pickers, n, s.correct, before);
-  });
+  scan_players(s, FileError::BEST_SCORE,
+               [&](unsigned n, const std::string&, std::string_view pick_line) {
+                 const int before = s.best_correct;
+                 s.correct = 0;
+                 SCORE_PLAYER(s, pick_line);
+                 remember_picker(s.best_pickers, n, s.correct, before);
+               });
   s.best_pickers.best = s.best_correct;
   BUILD_STRING(s);
 }
@@ -192,7 +194,7 @@ void SAVE_BEST(Session& s) {
           ? s.top_pick_out.append(disk::to_dos_text(s.top_pick_record))
           : detail::append_visible_line(pool_io::pool_path(s.dir, "top_pick.fil"),
                                         s.dir / "top_pick.tmp", s.top_pick_record, false, false);
-  if (!appended) detail::file_error(s, 15);
+  if (!appended) detail::file_error(s, FileError::SAVE_BEST);
   s.top_pick_record.clear();
 }
 
@@ -200,7 +202,7 @@ void SAVE_WINDATA(Session& s) {
   detail::end_if_call_ended(s);
   if (!detail::append_visible_line(pool_io::pool_path(s.dir, "win.fil"), s.dir / "win.tmp",
                                    s.result_line, true)) {
-    detail::file_error(s, 16);
+    detail::file_error(s, FileError::SAVE_WINDATA);
   }
 }
 

@@ -30,7 +30,7 @@ void TEAMLOAD(Session& s) {
   const auto path = disk::find_any_case(s.dir, schedule.PERIOD_STRING);
   std::optional<disk::TextFile> file;
   if (path) file = disk::TextFile::open(*path);
-  if (!file) detail::file_error(s, 6);
+  if (!file) detail::file_error(s, FileError::TEAMLOAD);
   schedule.game_count = 0;
   for (std::string& slot : schedule.slots) slot.clear();
   std::size_t filled = 0;
@@ -41,7 +41,7 @@ void TEAMLOAD(Session& s) {
   }
   file.reset();
   // A schedule without a game cannot be played or scored: the sysop is told which file.
-  if (filled < 2) detail::file_error(s, 6);
+  if (filled < 2) detail::file_error(s, FileError::TEAMLOAD);
   schedule.game_count = static_cast<std::int16_t>(filled - 1);
 }
 

@@ -53,7 +53,7 @@ class FileErrorTest : public ::testing::Test {
 };
 
 TEST_F(FileErrorTest, EachCodeWritesItsOneLineToErrorFil) {
-  const std::pair<FileErrorCode, std::string> cases[] = {
+  const std::pair<std::uint16_t, std::string> cases[] = {
       {1, "Cannot read GAME.CFG file from READ_GAME_CFG function in MAIN"},
       {2, "Cannot read TOP_PICK.FIL file from GET_PICKMASTERS function in PMASTER"},
       {3, "Cannot read TOP_PICK.FIL file from TOP_SCORE function in TOPPICKS"},
@@ -73,18 +73,20 @@ TEST_F(FileErrorTest, EachCodeWritesItsOneLineToErrorFil) {
       {0, "Undefined File Error"},
       {17, "Undefined File Error"},
       {0xFFFF, "Undefined File Error"},
-      {FILE_ERROR_READ_DOOR_SYS, "Cannot read DOOR.SYS file from READ_DOOR_SYS function in MAIN"},
+      {100, "Cannot read DOOR.SYS file from READ_DOOR_SYS function in MAIN"},
   };
   for (const auto& [code, text] : cases) {
     test::SimDoor fresh;
-    EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, code, dir); }), 1) << code;
+    EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, FileError{code}, dir); }), 1)
+        << code;
     EXPECT_EQ(read_file(dir / "error.fil"), text + "\r\n") << code;
   }
 }
 
 TEST_F(FileErrorTest, AnExistingErrorFilIsEmptiedFirstWhateverItsCase) {
   std::ofstream(dir / "ERROR.FIL") << "an old report\r\nand another line\r\nand more\r\n";
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, 12, dir); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::SAVE_CONFIG, dir); }),
+            1);
   EXPECT_EQ(read_file(dir / "ERROR.FIL"),
             "Cannot write POOL.CFG file from SAVE_CONFIG function in GAMESAVE\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
@@ -94,14 +96,16 @@ TEST_F(FileErrorTest, WithTheDoorOpenTheCallerSeesTheLineAndTheDoorPausesFiveSec
   sim::SimFossil& fossil = open_door(sim);
   sim.machine.type("x");  // typed during the pause: left for whoever reads next
   const std::uint64_t start = now_ms();
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, 4, dir); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_POOL_CFG, dir); }),
+            1);
   EXPECT_EQ(now_ms() - start, 5000u);
   EXPECT_EQ(fossil.take_sent(), "\x1b[2J" + std::string(kScreenLine));
   EXPECT_EQ(sim.door.door_inkey(), 'x');
 }
 
 TEST_F(FileErrorTest, BeforeTheDoorIsOpenTheLinesGoToTheLocalConsole) {
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, 1, dir); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_GAME_CFG, dir); }),
+            1);
   EXPECT_EQ(sim.machine.console().dos_text, "\x1b[2J" + std::string(kScreenLine));
   EXPECT_NE(sim.machine.row_text(1).find("DOOR FILE ERROR"), std::string::npos);
 }
@@ -111,7 +115,8 @@ TEST_F(FileErrorTest, AnEndedCallTouchesNothing) {
   std::ofstream(dir / "error.fil") << "kept\r\n";
   sim.door.state().call_ended = 1;
   const std::uint64_t start = now_ms();
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, 4, dir); }), 1);
+  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_POOL_CFG, dir); }),
+            1);
   EXPECT_EQ(read_file(dir / "error.fil"), "kept\r\n");
   EXPECT_EQ(fossil.take_sent(), "");
   EXPECT_EQ(now_ms(), start);
@@ -127,7 +132,9 @@ TEST_F(FileErrorTest, AnErrorFilThatCannotBeWrittenShowsBothLinesAndStillEnds) {
     test::SimDoor fresh;
     sim::SimFossil& fossil = open_door(fresh);
     const std::uint64_t start = fresh.machine.clock().now_ms();
-    EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, 15, where); }), 1) << where;
+    EXPECT_EQ(
+        test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, FileError::SAVE_BEST, where); }), 1)
+        << where;
     EXPECT_EQ(fossil.take_sent(),
               "\x1b[2J" + std::string(kScreenLine) + "Cannot write ERROR.FIL\r\n")
         << where;

@@ -42,7 +42,7 @@ class PoolTest : public ::testing::Test {
   int error_code_written() {
     const std::string text = dir.read("error.fil");
     for (int code = 1; code <= 16; ++code) {
-      if (text == std::string(file_error_text(static_cast<FileErrorCode>(code))) + "\r\n") {
+      if (text == std::string(file_error_text(static_cast<FileError>(code))) + "\r\n") {
         return code;
       }
     }
