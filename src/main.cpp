@@ -1,16 +1,12 @@
 // The door on the host machine: the sysop's terminal when it has one, the real clock.
 #include <cstdio>
 #include <exception>
-#include <optional>
-#include <string_view>
 
 #include "game/entry.hpp"
 #include "host/host_machine.hpp"
 
 int main(int argc, char** argv) {
-  std::optional<std::string_view> port_option;
-  if (argc >= 3) port_option = argv[2];
-  auto machine = qpool::host::make_host_machine(port_option);
+  auto machine = qpool::host::make_host_machine(qpool::port_option_names_fossil(argc, argv));
   try {
     const int code = qpool::qpool_main(machine->pc(), argc, argv);
     machine->finish();

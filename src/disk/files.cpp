@@ -1,9 +1,9 @@
 #include "disk/files.hpp"
 
-#include <strings.h>
-
 #include <string>
 #include <system_error>
+
+#include "text/letter_case.hpp"
 
 namespace qpool::disk {
 
@@ -18,7 +18,7 @@ std::optional<fs::path> find_any_case(const fs::path& dir, std::string_view name
   for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
        it.increment(ec)) {
     const std::string candidate = it->path().filename().string();
-    if (strcasecmp(candidate.c_str(), wanted.c_str()) == 0 &&
+    if (text::equal_without_case(candidate, wanted) &&
         (!found || candidate < found->filename().string())) {
       found = dir / candidate;
     }

@@ -25,12 +25,16 @@ void write_door_settings(Game& game) {
   game.door_is_open = 0;
 }
 
+// The command line's second argument, when there is one.
+std::optional<std::string_view> port_option(const std::vector<std::string>& args) {
+  if (args.size() < 3) return std::nullopt;
+  return args[2];
+}
+
 void open_door(Game& game) {
   door::Door& door = game.door();
-  std::optional<std::string_view> port_option;
-  if (game.args.size() >= 3) port_option = game.args[2];
   std::string path = game.settings.drop_file_path;
-  if (const door::DoorOpenResult result = door.door_open(path, port_option);
+  if (const door::DoorOpenResult result = door.door_open(path, port_option(game.args));
       result != door::DOOR_OK) {
     // The caller sees nothing. The sysop's console says why: on a terminal it stays readable
     // after the door has gone, and a door without one copies it to standard error.
@@ -105,6 +109,10 @@ int qpool_main(pc::Pc& pc, int argc, const char* const* argv) {
   door::Door door(pc);
   Game game(door, std::vector<std::string>(argv, argv + argc));
   return run_program(game);
+}
+
+bool port_option_names_fossil(int argc, const char* const* argv) {
+  return door::names_fossil_port(port_option(std::vector<std::string>(argv, argv + argc)));
 }
 
 }  // namespace qpool

@@ -13,4 +13,8 @@ void CLOSE_AT_EXIT(Game& game);
 // The program on a machine, as main() runs it.
 int qpool_main(pc::Pc& pc, int argc, const char* const* argv);
 
+// True when the command line's port option puts the caller's line on the FOSSIL path, whose port
+// is standard input and output; the door reads the option the same way when it opens.
+bool port_option_names_fossil(int argc, const char* const* argv);
+
 }  // namespace qpool

@@ -1,23 +1,21 @@
 #include "game/game_settings.hpp"
 
-#include <algorithm>
-#include <optional>
-#include <system_error>
+#include <string>
+#include <vector>
 
-#include "disk/files.hpp"
-#include "disk/text_file.hpp"
 #include "door/call/drop_files.hpp"
-#include "pool/file_error.hpp"
 #include "pool/program_end.hpp"
+#include "pool/settings_files.hpp"
+#include "text/until_nul.hpp"
 
 namespace qpool {
 
 namespace {
 
-constexpr std::size_t kLineMax = 80;
 constexpr std::size_t kTitleWidth = 58;
 constexpr std::size_t kPathWidth = 58;
 constexpr std::size_t kBbsNameWidth = 33;
+constexpr std::size_t kGameCfgLines = 6;
 constexpr std::size_t kDoorSysLines = 20;
 
 std::string without_line_end(std::string line) {
@@ -40,29 +38,11 @@ std::string cut_keeping_line_end(const std::string& line, std::size_t width) {
   end_program(1);
 }
 
-// A file found but not readable as text (a directory under that name, say) gives nothing.
-std::optional<disk::TextFile> open_text(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-  return disk::TextFile::open(path);
-}
-
-// The first `count` lines of at most 80 characters; lines the file lacks are empty.
-template <std::size_t N>
-void read_lines(disk::TextFile& file, std::string (&lines)[N]) {
-  for (std::string& line : lines) line = file.read_line(kLineMax).value_or("");
-}
-
 // A DOOR.SYS line without its line end, seen up to a NUL byte as the texts it fills end there.
 std::string door_sys_text(std::string line) {
   line = without_line_end(std::move(line));
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line.substr(0, line.find('\0'));
-}
-
-std::filesystem::path drop_file_location(const Game& game) {
-  const std::filesystem::path path(game.settings.drop_file_path);
-  return path.is_absolute() ? path : game.session.dir / path;
+  return std::string(text::until_nul(line));
 }
 
 // Line 1 is COMn:; only COM0 to COM2 are taken, any other leaves the port as it was.
@@ -72,7 +52,7 @@ void keep_com_port(door::CallerInfo& caller, std::string_view line) {
   }
 }
 
-void keep_door_sys_lines(Game& game, const std::string (&line)[kDoorSysLines]) {
+void keep_door_sys_lines(Game& game, const std::vector<std::string>& line) {
   using door::CallerWidths;
   namespace field = door::field;
   door::CallerInfo& caller = game.door().caller;
@@ -93,16 +73,13 @@ void keep_door_sys_lines(Game& game, const std::string (&line)[kDoorSysLines]) {
 
 std::int16_t READ_GAME_CFG(Game& game) {
   end_if_call_ended(game.door());
-  const auto found = disk::find_any_case(game.session.dir, "game.cfg");
-  if (!found) missing_file(game, "Cannot find GAME.CFG - Program Aborting\r\n");
-  auto file = open_text(*found);
-  if (!file) REPORT_FILE_ERROR(game.door(), FileError::READ_GAME_CFG, game.session.dir);
-  std::string lines[6];
-  read_lines(*file, lines);
+  const auto read = read_game_cfg_lines(game.session, kGameCfgLines);
+  if (!read) missing_file(game, "Cannot find GAME.CFG - Program Aborting\r\n");
+  const std::vector<std::string>& lines = *read;
   game.settings.game_title = cut_keeping_line_end(lines[0], kTitleWidth);
   // The path ends at a NUL byte, as the file system would end it there.
   const std::string path = without_line_end(lines[1]);
-  game.settings.drop_file_path = path.substr(0, std::min(path.find('\0'), kPathWidth));
+  game.settings.drop_file_path = std::string(text::until_nul(path).substr(0, kPathWidth));
   game.settings.bbs_name = cut_keeping_line_end(lines[2], kBbsNameWidth);
   game.settings.drop_file_mode = door::field::number(lines[5]);
   game.session.game_title = game.settings.game_title;
@@ -112,14 +89,10 @@ std::int16_t READ_GAME_CFG(Game& game) {
 
 void READ_DOOR_SYS(Game& game) {
   end_if_call_ended(game.door());
-  const auto found = disk::resolve_any_case(drop_file_location(game));
-  if (!found) missing_file(game, "Cannot find DOOR.SYS - Program Aborting\r\n");
-  auto file = open_text(*found);
-  if (!file) REPORT_FILE_ERROR(game.door(), FileError::READ_DOOR_SYS, game.session.dir);
-  std::string lines[kDoorSysLines];
-  read_lines(*file, lines);
-  for (std::string& line : lines) line = door_sys_text(std::move(line));
-  keep_door_sys_lines(game, lines);
+  auto lines = read_door_sys_lines(game.session, game.settings.drop_file_path, kDoorSysLines);
+  if (!lines) missing_file(game, "Cannot find DOOR.SYS - Program Aborting\r\n");
+  for (std::string& line : *lines) line = door_sys_text(std::move(line));
+  keep_door_sys_lines(game, *lines);
 }
 
 }  // namespace qpool

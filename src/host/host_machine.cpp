@@ -6,7 +6,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <exception>
 
@@ -34,11 +33,11 @@ bool same_terminal(int fd, int tty_fd) {
 // controlling one, and drawing the local screen there would show it to the caller and take the
 // caller's keys. Without that option standard input and output are not the caller's line, so
 // the terminal is the sysop's whatever they are.
-int open_sysop_terminal(std::optional<std::string_view> port_option) {
+int open_sysop_terminal(bool fossil_line) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
-  const bool callers_line = port_option && names_fossil_port(*port_option) &&
-                            (same_terminal(STDIN_FILENO, fd) || same_terminal(STDOUT_FILENO, fd));
+  const bool callers_line =
+      fossil_line && (same_terminal(STDIN_FILENO, fd) || same_terminal(STDOUT_FILENO, fd));
   if (callers_line) {
     ::close(fd);
     return -1;
@@ -46,9 +45,8 @@ int open_sysop_terminal(std::optional<std::string_view> port_option) {
   return fd;
 }
 
-std::unique_ptr<pc::SysopConsole> make_console(HostClock& clock,
-                                               std::optional<std::string_view> port_option) {
-  const int fd = open_sysop_terminal(port_option);
+std::unique_ptr<pc::SysopConsole> make_console(HostClock& clock, bool fossil_line) {
+  const int fd = open_sysop_terminal(fossil_line);
   if (fd < 0) return std::make_unique<HeadlessConsole>();
   try {
     return std::make_unique<TerminalConsole>(clock, fd);
@@ -70,18 +68,9 @@ void HostMachine::finish() {
   console_->restore();
 }
 
-bool names_fossil_port(std::string_view option) {
-  constexpr std::string_view kFossil = "PORT:F";
-  if (option.size() < kFossil.size()) return false;
-  for (std::size_t i = 0; i < kFossil.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(option[i])) != kFossil[i]) return false;
-  }
-  return true;
-}
-
-std::unique_ptr<HostMachine> make_host_machine(std::optional<std::string_view> port_option) {
+std::unique_ptr<HostMachine> make_host_machine(bool fossil_line) {
   return std::make_unique<HostMachine>(
-      [port_option](HostClock& clock) { return make_console(clock, port_option); });
+      [fossil_line](HostClock& clock) { return make_console(clock, fossil_line); });
 }
 
 }  // namespace qpool::host

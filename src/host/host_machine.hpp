@@ -3,8 +3,6 @@
 // one the door was started from, when it is not the caller's line), or headless without one.
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string_view>
 
 #include "host/host_clock.hpp"
 #include "pc/pc.hpp"
@@ -34,12 +32,8 @@ class HostMachine {
   pc::Pc pc_;
 };
 
-// True for a port option that puts the caller's line on the FOSSIL path ("PORT:F:1", any case),
-// whose port is the door's standard input and output.
-bool names_fossil_port(std::string_view option);
-
-// The machine for this run. `port_option` is the command line's second argument, when there is
-// one: it tells whether standard input and output are the caller's line.
-std::unique_ptr<HostMachine> make_host_machine(std::optional<std::string_view> port_option);
+// The machine for this run. `fossil_line` says whether the door's port option puts the caller's
+// line on the FOSSIL path, whose port is the door's standard input and output.
+std::unique_ptr<HostMachine> make_host_machine(bool fossil_line);
 
 }  // namespace qpool::host

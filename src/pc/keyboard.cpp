@@ -1,6 +1,6 @@
 #include "pc/keyboard.hpp"
 
-#include <cctype>
+#include "text/letter_case.hpp"
 
 namespace qpool::pc {
 
@@ -29,7 +29,7 @@ std::uint8_t scan_code(std::uint8_t ascii) {
   static constexpr char kRows[][14] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
                                        "\\zxcvbnm,./"};
   static constexpr std::uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
-  const int lower = std::tolower(ascii);
+  const char lower = text::lower_cased(static_cast<char>(ascii));
   for (int r = 0; r < 4; ++r) {
     for (int i = 0; kRows[r][i] != 0; ++i) {
       if (kRows[r][i] == lower) return static_cast<std::uint8_t>(kFirst[r] + i);

@@ -1,16 +1,14 @@
 #include "play/pickmasters.hpp"
-#include "text/decimal.hpp"
 
 #include <string>
 
-#include "disk/files.hpp"
-#include "disk/text_file.hpp"
 #include "play/screen_parts.hpp"
-#include "play/top_pick_lines.hpp"
 #include "pool/file_error.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
+#include "pool/top_pick_file.hpp"
 #include "text/cp437.hpp"
+#include "text/decimal.hpp"
 
 namespace qpool {
 
@@ -53,16 +51,21 @@ void send_letters_row(door::Door& door, std::string_view letters) {
   door.door_puts_list({"  ", kFrameRight, "\r\n"});
 }
 
+// Every record of TOP_PICK.FIL, to the end of the file; a file that is missing or cannot be
+// opened is the file error of GET_PICKMASTERS.
+TopPickRecords all_records(Session& s) {
+  std::optional<TopPickRecords> records =
+      TopPickRecords::open(s, FileError::GET_PICKMASTERS, TopPickEnd::FILE_END);
+  if (!records) REPORT_FILE_ERROR(s.door, FileError::GET_PICKMASTERS, s.dir);
+  return std::move(*records);
+}
+
 // The best percentage of the file's records; lines that are not records do not count.
-int best_percentage(Session& s, const std::filesystem::path& path) {
-  std::optional<disk::TextFile> file = disk::TextFile::open(path);
-  if (!file) REPORT_FILE_ERROR(s.door, FileError::GET_PICKMASTERS, s.dir);
-  TopPickLines lines(std::move(*file), false);
+int best_percentage(Session& s) {
+  TopPickRecords records = all_records(s);
   int best = 0;
-  while (std::optional<std::string> line = lines.next()) {
-    if (const auto record = parse_top_pick_record(*line))
-      best = std::max(best, text::leading_decimal(record->percent));
-  }
+  while (std::optional<TopPickRecord> record = records.next())
+    best = std::max(best, text::leading_decimal(record->percent));
   return best;
 }
 
@@ -86,7 +89,7 @@ void next_page(Session& s) {
 
 void SHOW_PICKMASTERS(Session& s) {
   end_if_call_ended(s.door);
-  if (!disk::find_any_case(s.dir, "top_pick.fil")) return;
+  if (!has_top_pick_file(s)) return;
   s.door.door_clear_screen();
   PICKMASTER_BANNER(s);
 }
@@ -112,17 +115,12 @@ void PICKMASTER_BANNER(Session& s) {
 
 void GET_PICKMASTERS(Session& s) {
   end_if_call_ended(s.door);
-  const auto path = disk::find_any_case(s.dir, "top_pick.fil");
-  if (!path) REPORT_FILE_ERROR(s.door, FileError::GET_PICKMASTERS, s.dir);
-  const int best = best_percentage(s, *path);
-  std::optional<disk::TextFile> file = disk::TextFile::open(*path);
-  if (!file) REPORT_FILE_ERROR(s.door, FileError::GET_PICKMASTERS, s.dir);
+  const int best = best_percentage(s);
   std::int16_t entries = 0;
   {
-    TopPickLines lines(std::move(*file), false);
-    while (std::optional<std::string> line = lines.next()) {
-      const std::optional<TopPickRecord> record = parse_top_pick_record(*line);
-      if (!record || text::leading_decimal(record->percent) != best) continue;
+    TopPickRecords records = all_records(s);
+    while (std::optional<TopPickRecord> record = records.next()) {
+      if (text::leading_decimal(record->percent) != best) continue;
       send_pickmaster(s.door, *record);
       if (++entries == kPerPage) {
         next_page(s);

@@ -1,10 +1,10 @@
 #include "play/prompts.hpp"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 
 #include "pool/program_end.hpp"
+#include "text/letter_case.hpp"
 
 namespace qpool {
 
@@ -12,7 +12,7 @@ char wait_for_game_key(Session& s) {
   for (;;) {
     const std::uint16_t key = s.door.door_inkey();
     end_if_call_ended(s.door);
-    if (key != 0) return s.last_key = static_cast<char>(std::toupper(key & 0xFF));
+    if (key != 0) return s.last_key = text::upper_cased(static_cast<char>(key & 0xFF));
   }
 }
 

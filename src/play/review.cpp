@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "disk/text_file.hpp"
 #include "play/prompts.hpp"
 #include "play/screen_parts.hpp"
 #include "pool/pool_files.hpp"

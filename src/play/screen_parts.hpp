@@ -1,6 +1,7 @@
 #pragma once
-// Small pieces the pool-play screens share: blank lines, the rules of line characters, the marks
-// of a PeriodLine, and the building of a pick or result line one key at a time.
+// Small pieces the pool-play screens share: blank lines, the rules of line characters, headings,
+// the rows of the game and record listings, the marks of a PeriodLine, and the building of a pick
+// or result line one key at a time.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -20,6 +21,24 @@ void send_rule(door::Door& door, int blanks, int count);
 int heading_indent(std::size_t length);
 // "PERIOD " and the number.
 std::string period_heading(int period);
+
+// The sport word every heading puts after QUORVANDALE, blanks on both sides.
+std::string_view sport_word(char sport_letter);
+// (80 - L) / 2 blanks, the heading, a new line.
+void send_centred_heading(door::Door& door, std::string_view heading);
+// The title without its line end, centred, sent character by character, then a new line.
+void send_title_line(door::Door& door, std::string_view title);
+// The text of one game row: indent, team 1 to width 21, "   at   ", team 2 to width 21, trailing.
+std::string game_row_text(std::string_view game_line, int indent, int trailing);
+
+// `text` followed by blanks up to `width`; a text that already fills its width gets none. A control
+// byte in a field (a stray CR or ESC of a hand edit) is shown as a blank, so that no record moves
+// the caller's cursor or changes the colours.
+std::string padded(std::string_view text, std::size_t width);
+// `lead` blanks, then the fields of a listing row, the first cut short when the row would be wider
+// than `limit` characters.
+std::string fitted_row(std::size_t lead, std::string_view first, std::string_view rest,
+                       std::size_t limit);
 
 // The games a screen lists: the schedule's count, never below 0 or above the 15 rows it has.
 int listed_games(const PeriodSchedule& schedule);

@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "disk/files.hpp"
 #include "play/screen_parts.hpp"
-#include "play/top_pick_lines.hpp"
 #include "pool/file_error.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
+#include "pool/top_pick_file.hpp"
 
 namespace qpool {
 
@@ -44,11 +43,9 @@ void send_return_prompt(door::Door& door, std::int16_t row) {
 }
 
 // Lines that are not records (fewer than three commas) are passed over without taking a row.
-std::int16_t list_records(Session& s, TopPickLines& lines) {
+std::int16_t list_records(Session& s, TopPickRecords& records) {
   std::int16_t row = kFirstRow;
-  while (std::optional<std::string> line = lines.next()) {
-    const std::optional<TopPickRecord> record = parse_top_pick_record(*line);
-    if (!record) continue;
+  while (std::optional<TopPickRecord> record = records.next()) {
     send_record(s.door, *record);
     if (row == kLastRow) {
       row = TOP_PICKS_PAGE(s);
@@ -65,19 +62,15 @@ std::int16_t list_records(Session& s, TopPickLines& lines) {
 void TOP_SCORE(Session& s) {
   door::Door& door = s.door;
   end_if_call_ended(door);
-  const auto path = disk::find_any_case(s.dir, "top_pick.fil");
-  if (!path) {
+  std::optional<TopPickRecords> records =
+      TopPickRecords::open(s, FileError::TOP_SCORE, TopPickEnd::BLANK_LINE);
+  if (!records) {
     no_top_picks_notice(door);
     return;
   }
-  std::optional<disk::TextFile> file = disk::TextFile::open(*path);
-  if (!file) REPORT_FILE_ERROR(door, FileError::TOP_SCORE, s.dir);
   TOP_PICKS_HEADING(s);
-  std::int16_t row = kFirstRow;
-  {
-    TopPickLines lines(std::move(*file), true);
-    row = list_records(s, lines);
-  }  // the file is closed before the caller is asked for a key
+  const std::int16_t row = list_records(s, *records);
+  records.reset();  // the file is closed before the caller is asked for a key
   send_return_prompt(door, row);
   end_if_call_ended(door);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The readers and writers of the pool's files (POOL.CFG, the period schedules, the player files,
-// WIN.FIL and TOP_PICK.FIL), the scoring of a period, and the screen layouts the game-listing
-// screens share. Every routine first tests call_ended; a file that cannot be opened ends the run
+// WIN.FIL and TOP_PICK.FIL), the scoring of a period, and the rules every reader of the pool's
+// lines follows. Every routine first tests call_ended; a file that cannot be opened ends the run
 // through REPORT_FILE_ERROR.
 #include <cstdint>
 #include <string>
@@ -45,15 +45,6 @@ std::optional<TopPickRecord> parse_top_pick_record(std::string_view line);
 
 // The pick percentage: the integer part of 100 * correct / game_count.
 int pick_percentage(int correct, int game_count);
-
-// The sport word every heading puts after QUORVANDALE, blanks on both sides.
-std::string_view sport_word(char sport_letter);
-// (80 - L) / 2 blanks, the heading, a new line.
-void send_centred_heading(door::Door& door, std::string_view heading);
-// The title without its line end, centred, sent character by character, then a new line.
-void send_title_line(door::Door& door, std::string_view title);
-// The text of one game row: indent, team 1 to width 21, "   at   ", team 2 to width 21, trailing.
-std::string game_row_text(std::string_view game_line, int indent, int trailing);
 
 // The pool's advisory lock (several nodes in one directory). SAVEPICKS and SAVE_CONFIG take it
 // for themselves; BEST_SCORE takes it for the whole results update and SAVE_CONFIG lets it go, so

@@ -1,24 +1,18 @@
 #include "pool/pool_io.hpp"
 
-#include <cctype>
 #include <limits>
 #include <system_error>
 
 #include "disk/files.hpp"
+#include "text/letter_case.hpp"
 
 namespace qpool::pool_io {
 
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Names ending in ".usr" in any case.
 bool is_player_file_name(std::string_view name) {
-  return name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".usr";
+  return name.size() >= 4 && text::equal_without_case(name.substr(name.size() - 4), ".usr");
 }
 
 }  // namespace
@@ -48,7 +42,7 @@ void PlayerFiles::build_index() {
     if (!is_player_file_name(name)) continue;
     // Lower-case names are found by their exact spelling; only the others need the index, which
     // so stays empty in a pool of the door's own files, however many players it has.
-    const std::string key = lower(name);
+    const std::string key = text::lower_cased(name);
     if (key == name) continue;
     auto [slot, inserted] = index_.try_emplace(key, name);
     // The same rule as every other lookup: of several spellings the smallest name wins.

@@ -198,14 +198,5 @@ TEST_F(TerminalConsoleTest, AHungUpTerminalIsLeftAlone) {
   console_->restore();
 }
 
-TEST(HostMachine, OnlyAFossilPortOptionMakesStandardInputAndOutputTheCallersLine) {
-  const std::pair<const char*, bool> cases[] = {
-      {"PORT:F:1", true}, {"port:f:2", true},   {"Port:F:", true}, {"PORT:3F8:4", false},
-      {"PORT", false},    {"XPORT:F:1", false}, {"", false},
-  };
-  for (const auto& [option, fossil] : cases)
-    EXPECT_EQ(host::names_fossil_port(option), fossil) << option;
-}
-
 }  // namespace
 }  // namespace qpool::host

@@ -1,13 +1,12 @@
 #include "door/call/door.hpp"
-#include "text/decimal.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 #include "disk/files.hpp"
-#include "disk/text_file.hpp"
 #include "door/call/clock_text.hpp"
 #include "door/call/drop_files.hpp"
+#include "text/decimal.hpp"
+#include "text/letter_case.hpp"
 
 namespace qpool::door {
 
@@ -24,12 +23,6 @@ const std::array<std::string_view, 5> kCallEndMessages = {
 };
 
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 struct KindByName {
   std::string_view text;
@@ -84,7 +77,7 @@ DoorOpenResult Door::recognise_drop_file(std::string& path) {
     call.drop_file_kind = DropFileKind::PREREAD;
     return DOOR_OK;
   }
-  path = upper(path);
+  path = text::upper_cased(path);
   const auto* match =
       std::find_if(std::begin(kKindsByName), std::end(kKindsByName),
                    [&](const KindByName& k) { return path.find(k.text) != std::string::npos; });
@@ -135,7 +128,7 @@ std::optional<std::string> port_word(std::optional<std::string_view> word1,
                                      std::optional<std::string_view> word2) {
   for (const auto& word : {word2, word1}) {
     if (!word) continue;
-    std::string copy = upper(word->substr(0, 15));
+    std::string copy = text::upper_cased(word->substr(0, 15));
     if (copy.find("PORT") != std::string::npos) return copy;
   }
   return std::nullopt;
@@ -160,6 +153,11 @@ std::optional<PortFields> port_fields(std::string copy) {
   return PortFields{field_at(5, 4), field_at(second_colon + 1, std::string::npos)};
 }
 
+// PORT:F:n puts the line on the FOSSIL path; any other second field names a UART.
+bool is_fossil(const PortFields& fields) {
+  return !fields.second.empty() && fields.second[0] == 'F';
+}
+
 // Hexadecimal digits as the option writes them (A-F count 10-15).
 std::uint16_t hex_value(std::string_view text) {
   std::uint16_t value = 0;
@@ -181,8 +179,16 @@ DoorOpenResult Door::parse_port_option(std::optional<std::string_view> word1,
     flags_.local_mode = 1;
     return DOOR_ERR_PORT_OPTION;
   }
-  if (!fields->second.empty() && fields->second[0] == 'F') return open_fossil(fields->third);
+  if (is_fossil(*fields)) return open_fossil(fields->third);
   return select_uart(fields->second, fields->third);
+}
+
+bool names_fossil_port(std::optional<std::string_view> word1,
+                       std::optional<std::string_view> word2) {
+  const auto word = port_word(word1, word2);
+  if (!word) return false;
+  const auto fields = port_fields(*word);
+  return fields && is_fossil(*fields);
 }
 
 // PORT:F:n, the FOSSIL driver's port n-1; a driver answers the initialise request with 1954h.

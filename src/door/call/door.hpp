@@ -74,4 +74,10 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
   bool open_ = false;
 };
 
+// True when the words hold a port option that puts the caller's line on the FOSSIL path
+// ("PORT:F:n", any case), read as door_open reads them. The local speed of a drop file can still
+// leave the option unread.
+bool names_fossil_port(std::optional<std::string_view> word1,
+                       std::optional<std::string_view> word2 = std::nullopt);
+
 }  // namespace qpool::door

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "text/until_nul.hpp"
+
 namespace qpool::door {
 
 namespace {
@@ -25,8 +27,6 @@ std::optional<std::size_t> file_length(const std::filesystem::path& path) {
   if (ec) return std::nullopt;
   return static_cast<std::size_t>(size);
 }
-
-std::string_view until_nul(std::string_view line) { return line.substr(0, line.find('\0')); }
 
 }  // namespace
 
@@ -55,12 +55,12 @@ void LineReader::split(std::string_view bytes) {
   while (!text.empty()) {
     const std::size_t lf = text.find('\n');
     if (lf == std::string_view::npos) {
-      lines_.push_back(until_nul(text));
+      lines_.push_back(text::until_nul(text));
       break;
     }
     std::string_view line = text.substr(0, lf);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines_.push_back(until_nul(line));
+    lines_.push_back(text::until_nul(line));
     text.remove_prefix(lf + 1);
   }
 }

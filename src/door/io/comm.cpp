@@ -1,5 +1,7 @@
 #include "door/io/comm.hpp"
 
+#include "text/until_nul.hpp"
+
 namespace qpool::door {
 
 Comm::~Comm() {
@@ -28,8 +30,7 @@ bool Comm::fossil_initialise(std::uint16_t request, std::uint16_t port) {
 
 void Comm::comm_send_text(std::string_view text) {
   if (sending() && state_.fossil_mode == 1) {
-    for (char c : text) {
-      if (c == '\0') break;
+    for (char c : text::until_nul(text)) {
       fossil(0x01, static_cast<std::uint8_t>(c));
     }
   }
@@ -69,8 +70,7 @@ void Comm::comm_lower_dtr() {
 }
 
 void Comm::comm_modem_command(std::string_view text) {
-  for (char c : text) {
-    if (c == '\0') break;
+  for (char c : text::until_nul(text)) {
     if (state_.fossil_mode == 1) fossil(0x01, static_cast<std::uint8_t>(c));
   }
 }

@@ -1,5 +1,7 @@
 #include "door/io/door_input.hpp"
 
+#include "text/letter_case.hpp"
+
 namespace qpool::door {
 
 std::uint16_t DoorInput::door_get_local_key() {
@@ -92,10 +94,8 @@ void DoorInput::door_get_line() {
     door_input_line[length++] = static_cast<char>(k);
     out_.door_puts(std::string_view(&door_input_line[length - 1], 1));
   }
-  for (std::size_t i = 0; i < length; ++i) {
-    char& c = door_input_line[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (std::size_t i = 0; i < length; ++i)
+    door_input_line[i] = text::upper_cased(door_input_line[i]);
 }
 
 }  // namespace qpool::door

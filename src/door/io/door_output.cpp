@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "text/until_nul.hpp"
+
 namespace qpool::door {
 
 const std::array<std::string_view, 18> kColorSequences = {
@@ -9,9 +11,7 @@ const std::array<std::string_view, 18> kColorSequences = {
     "\x1b[0;33m", "\x1b[0;37m",  "\x1b[1;30m", "\x1b[1;34m", "\x1b[1;32m",    "\x1b[1;36m",
     "\x1b[1;31m", "\x1b[1;35m",  "\x1b[1;33m", "\x1b[1;37m", "\x1b[0;30;47m", "\x1b[0;31;47m"};
 
-namespace {
-std::string_view until_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
-}  // namespace
+using text::until_nul;
 
 void DoorOutput::door_puts(std::string_view text) {
   text = until_nul(text);

@@ -1,5 +1,7 @@
 #include "door/io/local_screen.hpp"
 
+#include "text/until_nul.hpp"
+
 namespace qpool::door {
 
 namespace {
@@ -11,8 +13,7 @@ constexpr std::uint8_t kBlankAttr = 0x07;
 LocalScreen::~LocalScreen() { remove_hooks(); }
 
 void LocalScreen::local_echo_text(std::string_view text) {
-  for (char c : text) {
-    if (c == '\0') break;
+  for (char c : text::until_nul(text)) {
     local_putc(static_cast<std::uint8_t>(c));
   }
 }
@@ -29,9 +30,8 @@ void LocalScreen::local_putc(std::uint8_t byte) {
 // Box-drawing and other bytes of 80h-FFh go through the teletype, so they keep the cell's
 // attribute.
 void LocalScreen::local_write(std::string_view text) {
-  for (char c : text) {
+  for (char c : text::until_nul(text)) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte == 0) break;
     if (byte >= 0x20 && byte <= 0x7F) {
       pc_.bios_write_char_attr(byte, local_attr_);
       local_advance();
@@ -42,8 +42,7 @@ void LocalScreen::local_write(std::string_view text) {
 }
 
 void LocalScreen::local_control(std::string_view sequence) {
-  for (char c : sequence) {
-    if (c == '\0') break;
+  for (char c : text::until_nul(sequence)) {
     pc_.dos_display_char(static_cast<std::uint8_t>(c));
   }
 }

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/call/door.hpp"
@@ -208,6 +209,25 @@ TEST_F(DoorOpenTest, WordTwoIsLookedAtBeforeWordOneAndAWordWithoutPortIsNoOption
   EXPECT_EQ(fresh.door.parse_port_option("/N", "COM1"), DOOR_OK);
   EXPECT_EQ(fresh.door.state().port_from_option, 0);
   EXPECT_EQ(fresh.door.parse_port_option(std::nullopt, std::nullopt), DOOR_OK);
+}
+
+// The host asks this before the door opens, to know whether standard input and output are the
+// caller's line: its answer is the path door_open takes (with no driver there, a FOSSIL path fails
+// as such).
+TEST(NamesFossilPort, OnlyAFossilPortOptionPutsTheLineOnTheFossilPath) {
+  const std::pair<const char*, bool> cases[] = {
+      {"PORT:F:1", true},    {"port:f:2", true}, {"Port:F:", true},
+      {"PORT:3F8:4", false}, {"PORT", false},    {"PORT:F", false},
+      {"XPORT:F:1", false},  {"", false},        {"PORT:F:1:2", false},
+  };
+  for (const auto& [option, fossil] : cases) {
+    EXPECT_EQ(names_fossil_port(option), fossil) << option;
+    test::SimDoor fresh;
+    EXPECT_EQ(fresh.door.parse_port_option(option, std::nullopt) == DOOR_ERR_NO_FOSSIL, fossil)
+        << option;
+  }
+  EXPECT_TRUE(names_fossil_port("PORT:3F8:4", "PORT:F:1"));
+  EXPECT_FALSE(names_fossil_port(std::nullopt));
 }
 
 TEST_F(DoorOpenTest, AFossilOptionWithNoDriverFailsAfterTwoAttempts) {
