@@ -1,0 +1,210 @@
+#include "host/line_wire.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qpool::host {
+
+namespace {
+
+// The errors that mean the other side is gone rather than that the line is busy.
+bool is_hang_up(int error) {
+  return error == EIO || error == EPIPE || error == ECONNRESET || error == ENOTCONN ||
+         error == ENXIO || error == ESHUTDOWN;
+}
+
+bool is_socket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The door's own settings of a serial line: raw bytes both ways, the BBS's speed and character
+// format kept. CLOCAL keeps the kernel from acting on the carrier itself (the door watches DCD),
+// and HUPCL is cleared so that closing our descriptor never drops DTR: only the door decides that.
+termios raw_settings(termios t) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                      IXON | IXOFF | IXANY);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);
+  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+// True when `fd` has room for at least one byte now.
+bool writable_now(int fd) {
+  pollfd p{fd, POLLOUT, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT) != 0;
+}
+
+// True when `fd` has bytes (or a hang-up) to read now.
+bool readable_now(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// A write to a descriptor that may be blocking (one the BBS shares with us, whose flags are not
+// ours to change) is kept small enough that the room poll() reported takes it whole.
+constexpr std::size_t kSharedWriteChunk = 256;
+
+}  // namespace
+
+// --- TtyWire ---
+
+std::unique_ptr<TtyWire> TtyWire::open(const std::string& path, std::string& error) {
+  disk::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  termios saved{};
+  if (tcgetattr(fd.get(), &saved) != 0) {
+    error = path + ": not a terminal (" + std::strerror(errno) + ")";
+    return nullptr;
+  }
+  const termios raw = raw_settings(saved);
+  if (tcsetattr(fd.get(), TCSANOW, &raw) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  int lines = 0;
+  const bool has_modem_lines = ioctl(fd.get(), TIOCMGET, &lines) == 0;
+  return std::unique_ptr<TtyWire>(new TtyWire(std::move(fd), saved, has_modem_lines));
+}
+
+TtyWire::TtyWire(disk::UniqueFd fd, const termios& saved, bool has_modem_lines)
+    : fd_(std::move(fd)), saved_(saved), has_modem_lines_(has_modem_lines) {}
+
+// The BBS's settings come back, except that HUPCL stays off: a caller the door leaves on line is
+// the BBS's to hang up, not our close's.
+TtyWire::~TtyWire() {
+  termios back = saved_;
+  back.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  tcsetattr(fd_.get(), TCSANOW, &back);
+}
+
+void TtyWire::note_error(int error) {
+  if (is_hang_up(error)) hung_up_ = true;
+}
+
+std::size_t TtyWire::send(std::span<const std::uint8_t> bytes) {
+  if (hung_up_ || bytes.empty()) return hung_up_ ? bytes.size() : 0;
+  const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
+  if (n >= 0) return static_cast<std::size_t>(n);
+  note_error(errno);
+  // Bytes for a line that is gone are dropped, as a modem without carrier drops them.
+  return hung_up_ ? bytes.size() : 0;
+}
+
+std::size_t TtyWire::receive(std::span<std::uint8_t> room) {
+  if (hung_up_ || room.empty()) return 0;
+  const ssize_t n = ::read(fd_.get(), room.data(), room.size());
+  if (n > 0) return static_cast<std::size_t>(n);
+  if (n == 0) {
+    hung_up_ = true;  // the other end of a pseudo-terminal closed
+  } else {
+    note_error(errno);
+  }
+  return 0;
+}
+
+pc::ModemLines TtyWire::modem_lines() {
+  if (!has_modem_lines_) {
+    // Without modem lines the carrier is there until the other side closes.
+    pollfd p{fd_.get(), POLLIN, 0};
+    if (!hung_up_ && ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0) hung_up_ = true;
+    return {.cts = true, .dsr = true, .ri = false, .dcd = !hung_up_};
+  }
+  int lines = 0;
+  if (ioctl(fd_.get(), TIOCMGET, &lines) != 0) {
+    note_error(errno);
+    return {.cts = false, .dsr = false, .ri = false, .dcd = false};
+  }
+  return {.cts = (lines & TIOCM_CTS) != 0,
+          .dsr = (lines & TIOCM_DSR) != 0,
+          .ri = (lines & TIOCM_RI) != 0,
+          .dcd = (lines & TIOCM_CAR) != 0};
+}
+
+void TtyWire::set_line(int bit, bool on) {
+  if (!has_modem_lines_) return;
+  ioctl(fd_.get(), on ? TIOCMBIS : TIOCMBIC, &bit);
+}
+
+void TtyWire::set_dtr(bool on) { set_line(TIOCM_DTR, on); }
+void TtyWire::set_rts(bool on) { set_line(TIOCM_RTS, on); }
+
+// --- StreamWire ---
+
+StreamWire::StreamWire(int in_fd, int out_fd, bool owned)
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      owned_(owned),
+      in_is_socket_(is_socket(in_fd)),
+      out_is_socket_(is_socket(out_fd)) {}
+
+StreamWire::~StreamWire() {
+  if (!owned_) return;
+  ::close(in_fd_);
+  if (out_fd_ != in_fd_) ::close(out_fd_);
+}
+
+void StreamWire::note_error(int error) {
+  if (is_hang_up(error)) hung_up_ = true;
+}
+
+std::size_t StreamWire::send(std::span<const std::uint8_t> bytes) {
+  if (hung_up_ || closed_) return bytes.size();
+  if (bytes.empty()) return 0;
+  ssize_t n = 0;
+  if (out_is_socket_) {
+    n = ::send(out_fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else {
+    if (!writable_now(out_fd_)) return 0;
+    n = ::write(out_fd_, bytes.data(), std::min(bytes.size(), kSharedWriteChunk));
+  }
+  if (n >= 0) return static_cast<std::size_t>(n);
+  note_error(errno);
+  return hung_up_ ? bytes.size() : 0;
+}
+
+std::size_t StreamWire::receive(std::span<std::uint8_t> room) {
+  if (hung_up_ || closed_ || room.empty()) return 0;
+  ssize_t n = 0;
+  if (in_is_socket_) {
+    n = ::recv(in_fd_, room.data(), room.size(), MSG_DONTWAIT);
+  } else {
+    if (!readable_now(in_fd_)) return 0;
+    n = ::read(in_fd_, room.data(), room.size());
+  }
+  if (n > 0) return static_cast<std::size_t>(n);
+  if (n == 0) {
+    hung_up_ = true;
+  } else {
+    note_error(errno);
+  }
+  return 0;
+}
+
+pc::ModemLines StreamWire::modem_lines() {
+  const bool carrier = !hung_up_ && !closed_;
+  return {.cts = true, .dsr = true, .ri = false, .dcd = carrier};
+}
+
+// Dropping DTR hangs up: a socket is shut down both ways so the peer sees the end at once.
+void StreamWire::set_dtr(bool on) {
+  if (on || closed_) return;
+  closed_ = true;
+  if (out_is_socket_) ::shutdown(out_fd_, SHUT_RDWR);
+}
+
+}  // namespace qpool::host

@@ -1,0 +1,48 @@
+#pragma once
+// The wire a UART stands on: the far side of the serial port. The host gives it a tty, a socket
+// or a descriptor pair; the simulated machine a scripted line. The UART pulls received bytes as
+// its receive buffer has room and hands over what it transmits at its own steps, so a wire never
+// calls into the UART and a byte never waits in the model for lack of a callback.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace qpool::pc {
+
+// The modem's status lines as the UART sees them, true when asserted.
+struct ModemLines {
+  bool cts = false;  // clear to send
+  bool dsr = false;  // data set ready
+  bool ri = false;   // ring indicator
+  bool dcd = false;  // data carrier detect
+  friend bool operator==(const ModemLines&, const ModemLines&) = default;
+};
+
+class Wire {
+ public:
+  virtual ~Wire() = default;
+  // Takes bytes toward the far end; returns how many it took from the front of `bytes`. The ones
+  // it leaves stay in the transmitter and are offered again at the next step.
+  virtual std::size_t send(std::span<const std::uint8_t> bytes) = 0;
+  // Fills the front of `room` with bytes that have arrived and returns how many. Bytes that do
+  // not fit wait on the wire (a tty's or a socket's own buffer holds them).
+  virtual std::size_t receive(std::span<std::uint8_t> room) = 0;
+  // The modem's status lines now. Asked at every step and every modem-status read; a backend
+  // whose lines cost a system call may answer from its last sample.
+  virtual ModemLines modem_lines() = 0;
+  // The UART's modem-control outputs, told only when they change.
+  virtual void set_dtr(bool on) = 0;
+  virtual void set_rts(bool on) = 0;
+};
+
+// A port with nothing attached: sends vanish, nothing arrives, every modem line is low.
+class NullWire : public Wire {
+ public:
+  std::size_t send(std::span<const std::uint8_t> bytes) override { return bytes.size(); }
+  std::size_t receive(std::span<std::uint8_t>) override { return 0; }
+  ModemLines modem_lines() override { return {}; }
+  void set_dtr(bool) override {}
+  void set_rts(bool) override {}
+};
+
+}  // namespace qpool::pc
