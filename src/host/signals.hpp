@@ -1,0 +1,25 @@
+#pragma once
+// The signals that end a call, recorded rather than acted on: a handler only notes which came
+// and wakes the host's wait, so a save under way finishes and the door's next test of its call
+// ends it. SIGHUP is a lost carrier, SIGTERM (a BBS shutting down) the sysop ending the call,
+// SIGINT a Ctrl-Break. SIGPIPE is ignored: a write to a line that is gone is an error the wire
+// sees, never the end of the process.
+namespace qpool::host {
+
+enum class CallSignal { NONE, HANG_UP, SHUTDOWN, BREAK };
+
+class SignalWatch {
+ public:
+  // Installs the handlers. A signal the process was started with ignored (nohup, some BBSes)
+  // stays ignored; the line's own hang-up still ends the call then.
+  static void install();
+  // Puts back what was there before install().
+  static void remove();
+  // Readable while a signal is waiting to be taken; for the host's poll().
+  static int wake_fd();
+  // The most pressing signal that came since the last call (a hang-up before a shutdown before a
+  // break), or NONE; the ones taken are forgotten.
+  static CallSignal take();
+};
+
+}  // namespace qpool::host
