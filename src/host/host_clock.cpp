@@ -45,6 +45,7 @@ void HostClock::remove_input(int fd) {
 }
 
 void HostClock::wait_until(std::uint64_t deadline_ms) {
+  if (before_wait_) before_wait_();
   const std::uint64_t now = now_ms();
   const int timeout =
       deadline_ms > now ? static_cast<int>(std::min<std::uint64_t>(deadline_ms - now, 1000)) : 0;

@@ -20,6 +20,9 @@ class HostClock : public pc::Clock {
   // `on_readable` runs whenever a wait finds `fd` readable (or hung up).
   void add_input(int fd, std::function<void()> on_readable);
   void remove_input(int fd);
+  // `before` runs at the start of every wait (a line sends what it buffered before the door
+  // sleeps); one at a time, an empty function removes it.
+  void set_before_wait(std::function<void()> before) { before_wait_ = std::move(before); }
 
  private:
   struct Input {
@@ -28,6 +31,7 @@ class HostClock : public pc::Clock {
   };
   std::uint64_t start_ns_;
   std::vector<Input> inputs_;
+  std::function<void()> before_wait_;
 };
 
 }  // namespace qpool::host

@@ -207,4 +207,22 @@ void StreamWire::set_dtr(bool on) {
   if (out_is_socket_) ::shutdown(out_fd_, SHUT_RDWR);
 }
 
+// --- RawTerminal ---
+
+RawTerminal::RawTerminal(int fd) : fd_(fd) {
+  if (!isatty(fd) || tcgetattr(fd, &saved_) != 0) return;
+  termios raw = saved_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  changed_ = tcsetattr(fd, TCSANOW, &raw) == 0;
+}
+
+RawTerminal::~RawTerminal() {
+  if (changed_) tcsetattr(fd_, TCSANOW, &saved_);
+}
+
 }  // namespace qpool::host

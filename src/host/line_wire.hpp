@@ -18,6 +18,8 @@ class LineWire : public pc::Wire {
  public:
   // Readable when bytes arrive or the other side hangs up.
   virtual int wait_fd() const = 0;
+  // Writable when the line can take more bytes.
+  virtual int send_fd() const = 0;
   // False for a line whose carrier can drop without anything arriving on `wait_fd` (a modem's
   // DCD): the door must sample it on the clock.
   virtual bool hang_up_wakes() const = 0;
@@ -40,6 +42,7 @@ class TtyWire : public LineWire {
   void set_dtr(bool on) override;
   void set_rts(bool on) override;
   int wait_fd() const override { return fd_.get(); }
+  int send_fd() const override { return fd_.get(); }
   bool hang_up_wakes() const override { return !has_modem_lines_; }
   bool hung_up() const override { return hung_up_; }
 
@@ -68,6 +71,7 @@ class StreamWire : public LineWire {
   void set_dtr(bool on) override;
   void set_rts(bool) override {}
   int wait_fd() const override { return in_fd_; }
+  int send_fd() const override { return out_fd_; }
   bool hang_up_wakes() const override { return true; }
   bool hung_up() const override { return hung_up_; }
 
@@ -81,6 +85,22 @@ class StreamWire : public LineWire {
   bool out_is_socket_;
   bool hung_up_ = false;
   bool closed_ = false;
+};
+
+// A terminal on standard input or output handed over as the caller's line (a BBS's pty is in its
+// cooked default: echo, canonical lines, CR to LF): raw while this lives, given back after. The
+// change takes effect at once, so keys the caller typed ahead are kept.
+class RawTerminal {
+ public:
+  explicit RawTerminal(int fd);  // does nothing when `fd` is not a terminal
+  ~RawTerminal();
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+
+ private:
+  int fd_;
+  bool changed_ = false;
+  termios saved_{};
 };
 
 }  // namespace qpool::host

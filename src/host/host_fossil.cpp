@@ -1,0 +1,190 @@
+#include "host/host_fossil.hpp"
+
+#include <poll.h>
+
+#include <algorithm>
+
+namespace qpool::host {
+
+namespace {
+
+constexpr std::uint16_t kSignature = 0x1954;
+// What the driver reports of itself to an initialise request: FOSSIL revision 5, highest
+// function 1Bh.
+constexpr std::uint16_t kDriverInfo = 0x051B;
+
+// Line status bits (AH of functions 01h-03h).
+constexpr std::uint8_t kDataReady = 0x01;
+constexpr std::uint8_t kTransmitterEmpty = 0x60;  // holding register and shift register empty
+// Modem status bits (AL of function 03h); bit 3 is always set, as FOSSIL drivers report it.
+constexpr std::uint8_t kAlwaysSet = 0x08;
+constexpr std::uint8_t kCts = 0x10;
+constexpr std::uint8_t kDsr = 0x20;
+constexpr std::uint8_t kRi = 0x40;
+constexpr std::uint8_t kDcd = 0x80;
+
+// Received bytes held here; beyond this they wait in the kernel's buffer, so a flood from the
+// caller never grows the door's memory.
+constexpr std::size_t kReceiveRoom = 4096;
+// Output is sent when this much is buffered, even before the door next waits.
+constexpr std::size_t kSendAt = 16384;
+// How long the flush of function 08h waits for a line that takes nothing before giving up.
+constexpr int kFlushPatienceMs = 10'000;
+
+enum Function : std::uint8_t {
+  TRANSMIT = 0x01,
+  RECEIVE = 0x02,
+  STATUS = 0x03,
+  INITIALISE = 0x04,
+  DEINITIALISE = 0x05,
+  DTR = 0x06,
+  FLUSH_OUTPUT = 0x08,
+  PEEK = 0x0C,
+  OPEN = 0x1C,
+  RELEASE = 0x1D,
+};
+
+}  // namespace
+
+HostFossil::HostFossil(pc::Pc& pc, HostClock& clock, std::unique_ptr<LineWire> line,
+                       std::uint16_t port)
+    : pc_(pc), clock_(clock), line_(std::move(line)), port_(port) {
+  previous_ = pc_.dos_get_vector(pc::Pc::kSerialVector);
+  pc_.dos_set_vector(pc::Pc::kSerialVector, [this](pc::Regs& r) { service(r); });
+  clock_.add_input(line_->wait_fd(), [this] { take_in(); });
+  clock_.set_before_wait([this] { flush(); });
+}
+
+HostFossil::~HostFossil() {
+  clock_.set_before_wait({});
+  clock_.remove_input(line_->wait_fd());
+  pc_.dos_set_vector(pc::Pc::kSerialVector, previous_);
+  flush();
+}
+
+// Takes in what has arrived while there is room; a full buffer or a line that hung up stops
+// watching the line, so that a wait is never woken by bytes it will not take.
+void HostFossil::take_in() {
+  while (received_.size() < kReceiveRoom && !line_->hung_up()) {
+    std::uint8_t room[1024];
+    const std::size_t want = std::min(sizeof room, kReceiveRoom - received_.size());
+    const std::size_t n = line_->receive(std::span(room, want));
+    if (n == 0) break;
+    received_.insert(received_.end(), room, room + n);
+  }
+  if (received_.size() >= kReceiveRoom || line_->hung_up()) clock_.remove_input(line_->wait_fd());
+}
+
+void HostFossil::flush() {
+  std::size_t sent = 0;
+  while (sent < pending_.size()) {
+    const std::size_t n = line_->send(std::span(pending_).subspan(sent));
+    if (n == 0) break;
+    sent += n;
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(sent));
+}
+
+// Sends everything, waiting for the line to take it; a line that hangs up or takes nothing for
+// a long while drops the rest.
+void HostFossil::send_all() {
+  flush();
+  const std::uint64_t give_up = clock_.now_ms() + kFlushPatienceMs;
+  while (!pending_.empty() && !line_->hung_up() && clock_.now_ms() < give_up) {
+    pollfd p{line_->send_fd(), POLLOUT, 0};
+    ::poll(&p, 1, 100);
+    flush();
+  }
+  pending_.clear();
+}
+
+void HostFossil::transmit(std::uint8_t byte) {
+  pending_.push_back(byte);
+  if (pending_.size() >= kSendAt) {
+    flush();
+    // Waiting for buffer room: the door stops until the line takes some.
+    while (pending_.size() >= kSendAt && !line_->hung_up()) {
+      pollfd p{line_->send_fd(), POLLOUT, 0};
+      ::poll(&p, 1, 100);
+      flush();
+    }
+    if (line_->hung_up()) pending_.clear();
+  }
+}
+
+std::uint8_t HostFossil::modem_status() {
+  const pc::ModemLines lines = line_->modem_lines();
+  return static_cast<std::uint8_t>(kAlwaysSet | (lines.cts ? kCts : 0) | (lines.dsr ? kDsr : 0) |
+                                   (lines.ri ? kRi : 0) | (lines.dcd ? kDcd : 0));
+}
+
+std::uint8_t HostFossil::line_status() const {
+  return static_cast<std::uint8_t>(kTransmitterEmpty | (received_.empty() ? 0 : kDataReady));
+}
+
+void HostFossil::service(pc::Regs& regs) {
+  if (regs.dx != port_) {
+    if (previous_) previous_(regs);
+    return;
+  }
+  switch (regs.ah()) {
+    case OPEN:
+    case INITIALISE:
+      regs.ax = kSignature;
+      regs.bx = kDriverInfo;
+      line_->set_dtr(true);
+      break;
+    case RELEASE:
+    case DEINITIALISE:
+      send_all();
+      break;
+    case TRANSMIT:
+      transmit(regs.al());
+      regs.ax = pc::Regs::pair(line_status(), modem_status());
+      break;
+    case RECEIVE: {
+      flush();
+      take_in();
+      while (received_.empty() && !line_->hung_up()) {
+        // A key the sysop typed ends the machine's own wait at once; sleep briefly instead.
+        if (pc_.keyboard().waiting()) {
+          pc_.delay_ms(10);
+        } else {
+          pc_.give_up_time_slice();
+        }
+        take_in();
+      }
+      std::uint8_t byte = 0;
+      if (!received_.empty()) {
+        byte = received_.front();
+        received_.pop_front();
+        if (received_.size() == kReceiveRoom - 1) {
+          clock_.add_input(line_->wait_fd(), [this] { take_in(); });
+        }
+      }
+      regs.ax = pc::Regs::pair(line_status(), byte);
+      break;
+    }
+    case STATUS:
+      flush();
+      take_in();
+      regs.ax = pc::Regs::pair(line_status(), modem_status());
+      break;
+    case DTR:
+      flush();
+      line_->set_dtr(regs.al() != 0);
+      break;
+    case FLUSH_OUTPUT:
+      send_all();
+      break;
+    case PEEK:
+      flush();
+      take_in();
+      regs.ax = received_.empty() ? 0xFFFF : received_.front();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace qpool::host

@@ -1,0 +1,151 @@
+// The host's FOSSIL driver on a socket pair: the door's side through interrupt 14h, the caller's
+// side a plain socket.
+#include "host/host_fossil.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "host/headless_console.hpp"
+
+namespace qpool::host {
+namespace {
+
+class HostFossilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair_), 0);
+    fossil_ = std::make_unique<HostFossil>(
+        pc_, clock_, std::make_unique<StreamWire>(pair_[0], pair_[0], true), kPort);
+  }
+  void TearDown() override {
+    fossil_.reset();
+    if (pair_[1] >= 0) ::close(pair_[1]);
+  }
+  std::uint16_t call(std::uint16_t ax, std::uint16_t port = kPort) {
+    pc::Regs regs;
+    regs.ax = ax;
+    regs.dx = port;
+    pc_.int86(pc::Pc::kSerialVector, regs);
+    return regs.ax;
+  }
+  void send_text(std::string_view text) {
+    for (char c : text) call(static_cast<std::uint16_t>(0x0100 | static_cast<std::uint8_t>(c)));
+  }
+  // What the caller's side can read until `ms` milliseconds pass with nothing, or `want` came.
+  std::string caller_reads(int ms = 200, std::size_t want = SIZE_MAX) {
+    std::string got;
+    while (got.size() < want) {
+      pollfd p{pair_[1], POLLIN, 0};
+      if (::poll(&p, 1, ms) != 1) return got;
+      char buffer[4096];
+      const ssize_t n = ::read(pair_[1], buffer, sizeof buffer);
+      if (n <= 0) return got;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  void caller_types(std::string_view text) {
+    ASSERT_EQ(::write(pair_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  static constexpr std::uint16_t kPort = 0;
+  HostClock clock_;
+  HeadlessConsole console_;
+  pc::Pc pc_{clock_, console_};
+  int pair_[2] = {-1, -1};
+  std::unique_ptr<HostFossil> fossil_;
+};
+
+TEST_F(HostFossilTest, AnswersTheSignatureForItsPortOnly) {
+  EXPECT_EQ(call(0x1C00), 0x1954);
+  EXPECT_EQ(call(0x0400), 0x1954);
+  EXPECT_EQ(call(0x1C00, 1), 0x1C00);  // another port: no driver there
+}
+
+TEST_F(HostFossilTest, OutputWaitsInTheBufferUntilTheDoorLooksAtTheLineOrWaits) {
+  send_text("WELCOME\r\n");
+  EXPECT_EQ(caller_reads(20), "");  // not a write per byte
+  call(0x0C00);                     // the door polls for a key
+  EXPECT_EQ(caller_reads(200, 9), "WELCOME\r\n");
+
+  send_text("PAUSE");
+  pc_.delay_ms(1);  // the door sleeps: what it sent goes first
+  EXPECT_EQ(caller_reads(200, 5), "PAUSE");
+}
+
+TEST_F(HostFossilTest, PeekAndReceiveGiveTheCallersBytesInOrder) {
+  EXPECT_EQ(call(0x0C00), 0xFFFF);
+  caller_types("A\xff");
+  EXPECT_EQ(call(0x0C00), 0x0041);
+  EXPECT_EQ(call(0x0200) & 0xFF, 'A');
+  EXPECT_EQ(call(0x0C00), 0x00FF);  // FFh waiting is not "nothing waiting"
+  EXPECT_EQ(call(0x0200) & 0xFF, 0xFF);
+  EXPECT_EQ(call(0x0C00), 0xFFFF);
+}
+
+TEST_F(HostFossilTest, TheCarrierIsOnUntilTheCallerHangsUp) {
+  EXPECT_NE(call(0x0300) & 0x80, 0);
+  EXPECT_NE(call(0x0300) & 0x10, 0);  // CTS
+  ::close(pair_[1]);
+  pair_[1] = -1;
+  EXPECT_EQ(call(0x0300) & 0x80, 0);
+  EXPECT_EQ(call(0x0200) & 0xFF, 0);  // a receive on a dead line returns instead of waiting
+  send_text("to nobody");             // neither blocks nor ends the process
+}
+
+TEST_F(HostFossilTest, DroppingDtrHangsUpTheCaller) {
+  send_text("BYE");
+  call(0x0600);
+  EXPECT_EQ(caller_reads(), "BYE");  // what was sent before still arrives, then the end
+  char c = 0;
+  EXPECT_EQ(::read(pair_[1], &c, 1), 0);
+}
+
+TEST_F(HostFossilTest, AFloodFromTheCallerArrivesWholeAndInOrder) {
+  std::string flood(1 << 20, '\0');
+  for (std::size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i * 7 + i / 251);
+  std::thread caller([&] {
+    std::size_t sent = 0;
+    while (sent < flood.size()) {
+      const ssize_t n = ::write(pair_[1], flood.data() + sent, flood.size() - sent);
+      if (n <= 0) return;
+      sent += static_cast<std::size_t>(n);
+    }
+  });
+  std::string got;
+  got.reserve(flood.size());
+  while (got.size() < flood.size()) {
+    if (call(0x0C00) == 0xFFFF) {
+      pc_.delay_ms(1);
+      continue;
+    }
+    got += static_cast<char>(call(0x0200) & 0xFF);
+  }
+  caller.join();
+  EXPECT_TRUE(got == flood);
+}
+
+TEST_F(HostFossilTest, ReleaseSendsEverythingFirst) {
+  const std::string screen(100'000, 'x');
+  std::string got;
+  std::thread caller([&] {
+    while (got.size() < screen.size()) {
+      const std::string more = caller_reads(2000, screen.size() - got.size());
+      if (more.empty()) return;
+      got += more;
+    }
+  });
+  send_text(screen);
+  call(0x1D00);
+  caller.join();
+  EXPECT_EQ(got.size(), screen.size());
+}
+
+}  // namespace
+}  // namespace qpool::host
