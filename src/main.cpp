@@ -6,7 +6,7 @@
 #include "host/host_machine.hpp"
 
 int main(int argc, char** argv) {
-  auto machine = qpool::host::make_host_machine(qpool::port_option_names_fossil(argc, argv));
+  auto machine = qpool::host::make_host_machine(qpool::fossil_port_of_options(argc, argv));
   try {
     const int code = qpool::qpool_main(machine->pc(), argc, argv);
     machine->finish();

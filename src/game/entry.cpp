@@ -111,8 +111,8 @@ int qpool_main(pc::Pc& pc, int argc, const char* const* argv) {
   return run_program(game);
 }
 
-bool port_option_names_fossil(int argc, const char* const* argv) {
-  return door::names_fossil_port(port_option(std::vector<std::string>(argv, argv + argc)));
+std::optional<std::uint16_t> fossil_port_of_options(int argc, const char* const* argv) {
+  return door::fossil_port_named(port_option(std::vector<std::string>(argv, argv + argc)));
 }
 
 }  // namespace qpool

@@ -1,5 +1,8 @@
 #pragma once
 // The entry point: the start-up order, the one exit path and CLOSE_AT_EXIT.
+#include <cstdint>
+#include <optional>
+
 #include "game/game.hpp"
 
 namespace qpool {
@@ -13,8 +16,8 @@ void CLOSE_AT_EXIT(Game& game);
 // The program on a machine, as main() runs it.
 int qpool_main(pc::Pc& pc, int argc, const char* const* argv);
 
-// True when the command line's port option puts the caller's line on the FOSSIL path, whose port
-// is standard input and output; the door reads the option the same way when it opens.
-bool port_option_names_fossil(int argc, const char* const* argv);
+// The FOSSIL port (from 0) when the command line's port option puts the caller's line on the
+// FOSSIL path; the door reads the option the same way when it opens.
+std::optional<std::uint16_t> fossil_port_of_options(int argc, const char* const* argv);
 
 }  // namespace qpool

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "host/headless_console.hpp"
+#include "host/line_map.hpp"
 #include "host/terminal_console.hpp"
 
 namespace qpool::host {
@@ -33,11 +34,11 @@ bool same_terminal(int fd, int tty_fd) {
 // controlling one, and drawing the local screen there would show it to the caller and take the
 // caller's keys. Without that option standard input and output are not the caller's line, so
 // the terminal is the sysop's whatever they are.
-int open_sysop_terminal(bool fossil_line) {
+int open_sysop_terminal(bool stdio_line) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   const bool callers_line =
-      fossil_line && (same_terminal(STDIN_FILENO, fd) || same_terminal(STDOUT_FILENO, fd));
+      stdio_line && (same_terminal(STDIN_FILENO, fd) || same_terminal(STDOUT_FILENO, fd));
   if (callers_line) {
     ::close(fd);
     return -1;
@@ -45,8 +46,8 @@ int open_sysop_terminal(bool fossil_line) {
   return fd;
 }
 
-std::unique_ptr<pc::SysopConsole> make_console(HostClock& clock, bool fossil_line) {
-  const int fd = open_sysop_terminal(fossil_line);
+std::unique_ptr<pc::SysopConsole> make_console(HostClock& clock, bool stdio_line) {
+  const int fd = open_sysop_terminal(stdio_line);
   if (fd < 0) return std::make_unique<HeadlessConsole>();
   try {
     return std::make_unique<TerminalConsole>(clock, fd);
@@ -56,6 +57,15 @@ std::unique_ptr<pc::SysopConsole> make_console(HostClock& clock, bool fossil_lin
   }
 }
 
+// True when both descriptors are the same open file (a terminal given as both standard input and
+// output), whose settings are then changed once.
+bool same_file(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+}
+
 }  // namespace
 
 HostMachine::HostMachine(const ConsoleMaker& make_console)
@@ -63,14 +73,36 @@ HostMachine::HostMachine(const ConsoleMaker& make_console)
 
 HostMachine::~HostMachine() { finish(); }
 
+void HostMachine::attach_fossil(std::uint16_t port) {
+  std::unique_ptr<LineWire> line;
+  if (port == 0) {
+    raw_input_ = std::make_unique<RawTerminal>(STDIN_FILENO);
+    if (!same_file(STDIN_FILENO, STDOUT_FILENO)) {
+      raw_output_ = std::make_unique<RawTerminal>(STDOUT_FILENO);
+    }
+    line = std::make_unique<StreamWire>(STDIN_FILENO, STDOUT_FILENO, false);
+  } else if (const auto device = device_for_fossil_port(port, process_environment())) {
+    std::string error;
+    line = TtyWire::open(*device, error);
+    if (!line) std::fprintf(stderr, "qpool: cannot open the caller's line %s\n", error.c_str());
+  }
+  if (line) fossil_ = std::make_unique<HostFossil>(pc_, clock_, std::move(line), port);
+}
+
 void HostMachine::finish() {
   pc_.render();
+  if (fossil_) fossil_->flush();
+  raw_output_.reset();
+  raw_input_.reset();
   console_->restore();
 }
 
-std::unique_ptr<HostMachine> make_host_machine(bool fossil_line) {
-  return std::make_unique<HostMachine>(
-      [fossil_line](HostClock& clock) { return make_console(clock, fossil_line); });
+std::unique_ptr<HostMachine> make_host_machine(std::optional<std::uint16_t> fossil_port) {
+  const bool stdio_line = fossil_port == 0;
+  auto machine = std::make_unique<HostMachine>(
+      [stdio_line](HostClock& clock) { return make_console(clock, stdio_line); });
+  if (fossil_port) machine->attach_fossil(*fossil_port);
+  return machine;
 }
 
 }  // namespace qpool::host

@@ -1,10 +1,14 @@
 #pragma once
 // The host machine that main() runs the door on: the real clock and the sysop's terminal (the
 // one the door was started from, when it is not the caller's line), or headless without one.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "host/host_clock.hpp"
+#include "host/host_fossil.hpp"
+#include "host/line_wire.hpp"
 #include "pc/pc.hpp"
 #include "pc/sysop_console.hpp"
 
@@ -23,17 +27,24 @@ class HostMachine {
   pc::Pc& pc() { return pc_; }
   HostClock& clock() { return clock_; }
   pc::SysopConsole& console() { return *console_; }
-  // Shows the last frame (the closing message of the call) and gives the terminal back.
+  // Puts the FOSSIL driver for `port` on the machine: port 0 is standard input and output, ports
+  // 1-3 the devices of COM2-COM4. A line that cannot be opened leaves no driver there (the door
+  // then finds none) and the reason on standard error.
+  void attach_fossil(std::uint16_t port);
+  // Shows the last frame (the closing message of the call) and gives the terminals back.
   void finish();
 
  private:
   HostClock clock_;
   std::unique_ptr<pc::SysopConsole> console_;
   pc::Pc pc_;
+  std::unique_ptr<RawTerminal> raw_input_;
+  std::unique_ptr<RawTerminal> raw_output_;
+  std::unique_ptr<HostFossil> fossil_;
 };
 
-// The machine for this run. `fossil_line` says whether the door's port option puts the caller's
-// line on the FOSSIL path, whose port is the door's standard input and output.
-std::unique_ptr<HostMachine> make_host_machine(bool fossil_line);
+// The machine for this run. `fossil_port` is the FOSSIL port the door's port option names, if it
+// names one; port 0 makes standard input and output the caller's line.
+std::unique_ptr<HostMachine> make_host_machine(std::optional<std::uint16_t> fossil_port);
 
 }  // namespace qpool::host

@@ -158,6 +158,12 @@ bool is_fossil(const PortFields& fields) {
   return !fields.second.empty() && fields.second[0] == 'F';
 }
 
+// The FOSSIL port of PORT:F:n, counted from 0: the one digit after the second colon, less one.
+std::uint16_t fossil_port_number(std::string_view port_text) {
+  const int digit = port_text.empty() ? 0 : static_cast<unsigned char>(port_text[0]);
+  return static_cast<std::uint16_t>((digit - '0') - 1);
+}
+
 // Hexadecimal digits as the option writes them (A-F count 10-15).
 std::uint16_t hex_value(std::string_view text) {
   std::uint16_t value = 0;
@@ -183,18 +189,18 @@ DoorOpenResult Door::parse_port_option(std::optional<std::string_view> word1,
   return select_uart(fields->second, fields->third);
 }
 
-bool names_fossil_port(std::optional<std::string_view> word1,
-                       std::optional<std::string_view> word2) {
+std::optional<std::uint16_t> fossil_port_named(std::optional<std::string_view> word1,
+                                               std::optional<std::string_view> word2) {
   const auto word = port_word(word1, word2);
-  if (!word) return false;
+  if (!word) return std::nullopt;
   const auto fields = port_fields(*word);
-  return fields && is_fossil(*fields);
+  if (!fields || !is_fossil(*fields)) return std::nullopt;
+  return fossil_port_number(fields->third);
 }
 
 // PORT:F:n, the FOSSIL driver's port n-1; a driver answers the initialise request with 1954h.
 DoorOpenResult Door::open_fossil(std::string_view port_text) {
-  const int digit = port_text.empty() ? 0 : static_cast<unsigned char>(port_text[0]);
-  flags_.fossil_port = static_cast<std::uint16_t>((digit - '0') - 1);
+  flags_.fossil_port = fossil_port_number(port_text);
   bool answered = line_.fossil_initialise(flags_.fossil_open_request, flags_.fossil_port);
   if (!answered) {
     flags_.fossil_open_request = 0x0400;  // older drivers know only function 04h

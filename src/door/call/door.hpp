@@ -74,10 +74,10 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
   bool open_ = false;
 };
 
-// True when the words hold a port option that puts the caller's line on the FOSSIL path
-// ("PORT:F:n", any case), read as door_open reads them. The local speed of a drop file can still
-// leave the option unread.
-bool names_fossil_port(std::optional<std::string_view> word1,
-                       std::optional<std::string_view> word2 = std::nullopt);
+// The FOSSIL port (counted from 0) when the words hold a port option that puts the caller's line
+// on the FOSSIL path ("PORT:F:n", any case), read as door_open reads them; nothing otherwise. The
+// local speed of a drop file can still leave the option unread.
+std::optional<std::uint16_t> fossil_port_named(
+    std::optional<std::string_view> word1, std::optional<std::string_view> word2 = std::nullopt);
 
 }  // namespace qpool::door

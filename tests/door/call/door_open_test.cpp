@@ -221,13 +221,15 @@ TEST(NamesFossilPort, OnlyAFossilPortOptionPutsTheLineOnTheFossilPath) {
       {"XPORT:F:1", false},  {"", false},        {"PORT:F:1:2", false},
   };
   for (const auto& [option, fossil] : cases) {
-    EXPECT_EQ(names_fossil_port(option), fossil) << option;
+    EXPECT_EQ(fossil_port_named(option).has_value(), fossil) << option;
     test::SimDoor fresh;
     EXPECT_EQ(fresh.door.parse_port_option(option, std::nullopt) == DOOR_ERR_NO_FOSSIL, fossil)
         << option;
   }
-  EXPECT_TRUE(names_fossil_port("PORT:3F8:4", "PORT:F:1"));
-  EXPECT_FALSE(names_fossil_port(std::nullopt));
+  EXPECT_EQ(fossil_port_named("PORT:F:1"), 0);
+  EXPECT_EQ(fossil_port_named("port:f:2"), 1);
+  EXPECT_EQ(fossil_port_named("PORT:3F8:4", "PORT:F:4"), 3);
+  EXPECT_FALSE(fossil_port_named(std::nullopt));
 }
 
 TEST_F(DoorOpenTest, AFossilOptionWithNoDriverFailsAfterTwoAttempts) {
