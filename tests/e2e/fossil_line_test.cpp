@@ -1,0 +1,68 @@
+// The real door serving a caller on standard input and output through its FOSSIL driver (a BBS
+// that redirects the door's standard I/O to the caller's socket), on the bundled demo pool.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/drop_file_text.hpp"
+#include "support/line_run.hpp"
+
+namespace qpool::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class FossilLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/qpline-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+    fs::copy(fs::path(QPOOL_SOURCE_DIR) / "examples/demo-pool", dir_);
+    // A remote caller: the drop file names a COM port, the option puts it on FOSSIL port 0.
+    std::ofstream(dir_ / "DOOR.SYS", std::ios::binary)
+        << DoorSys::remote("COM1:", "DANA WHITLOCK").text();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string read(const std::string& file) const {
+    std::ifstream in(dir_ / file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FossilLine, ACallerOnStandardIoPlaysMakeSelectionsToTheFarewell) {
+  LineRun run({.dir = dir_, .args = {"DOOR.SYS", "PORT:F:1"}, .env = {}});
+  ASSERT_TRUE(run.wait_for("M A I N     M E N U", 30s)) << run.screen().text() << run.errors();
+  run.type("M");
+  ASSERT_TRUE(run.wait_for("(1,2,T,Q)")) << run.screen().text();
+  run.type("1T22");
+  ASSERT_TRUE(run.wait_for("IS THE INFORMATION CORRECT?")) << run.screen().text();
+  run.type("Y");
+  ASSERT_TRUE(run.wait_for("M A I N     M E N U")) << run.screen().text();
+  run.type("Q");
+  ASSERT_TRUE(run.wait_for("P I C K M A S T E R")) << run.screen().text();
+  run.type(" ");
+  ASSERT_TRUE(run.wait_for("Thanks for playing")) << run.screen().text();
+  const PtyExit end = run.wait_exit();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0) << run.errors();
+  EXPECT_NE(run.output().find("Returning to system, Please wait..."), std::string::npos);
+}
+
+TEST_F(FossilLine, AFossilPortWhoseDeviceCannotBeOpenedSaysWhichAndEnds) {
+  LineRun run(
+      {.dir = dir_, .args = {"DOOR.SYS", "PORT:F:2"}, .env = {"QPOOL_COM2=/nonexistent/tty"}});
+  const PtyExit end = run.wait_exit();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 1);
+  EXPECT_NE(run.errors().find("/nonexistent/tty: No such file or directory"), std::string::npos)
+      << run.errors();
+}
+
+}  // namespace
+}  // namespace qpool::test
