@@ -61,6 +61,9 @@ struct EntrySession {
   bool to_menu;  // the screen goes back to the menu; else the run ends with exit code 0
 };
 
+// gtest names a failing session by its recording.
+void PrintTo(const EntrySession& c, std::ostream* out) { *out << c.name; }
+
 class EntryScreenBytes : public PlayTest, public ::testing::WithParamInterface<EntrySession> {
  protected:
   void set_up(Screen screen) {
