@@ -78,6 +78,28 @@ bool is_mark(const EntryScreen& screen, char key) {
   return screen.marks.find(key) != std::string_view::npos;
 }
 
+// Echoes the mark in `last_key` beside its game and writes it into the line; the last one
+// finishes the line, clears the prompt row and goes on to the confirmation.
+EntryNext store_entry_mark(Session& s, const EntryScreen& screen) {
+  door::Door& door = s.door;
+  end_if_call_ended(door);
+  std::int16_t& echo_row = s.entry.*screen.echo_row;
+  door.door_set_color(14);
+  door.door_goto(echo_row, kEchoColumn);
+  door.door_putc(static_cast<unsigned char>(s.last_key));
+  ++echo_row;
+  std::string& line = screen.line(s);
+  if (s.entry.entered_count == s.schedule.game_count) {
+    finish_line(line, s.entry.write_index, s.last_key);
+    door.door_clear_line(kPromptRow);
+    return screen.on_last_mark(s);
+  }
+  write_mark(line, s.entry.write_index, s.last_key);
+  ++s.entry.write_index;
+  door.door_goto(kPromptRow, screen.prompt_column);
+  return EntryNext::KEEP_READING;
+}
+
 }  // namespace
 
 void draw_entry_screen(Session& s, const EntryScreen& screen) {
@@ -106,26 +128,6 @@ EntryNext read_entry_keys(Session& s, const EntryScreen& screen) {
     s.last_key = ' ';
     if (next != EntryNext::KEEP_READING) return next;
   }
-}
-
-EntryNext store_entry_mark(Session& s, const EntryScreen& screen) {
-  door::Door& door = s.door;
-  end_if_call_ended(door);
-  std::int16_t& echo_row = s.entry.*screen.echo_row;
-  door.door_set_color(14);
-  door.door_goto(echo_row, kEchoColumn);
-  door.door_putc(static_cast<unsigned char>(s.last_key));
-  ++echo_row;
-  std::string& line = screen.line(s);
-  if (s.entry.entered_count == s.schedule.game_count) {
-    finish_line(line, s.entry.write_index, s.last_key);
-    door.door_clear_line(kPromptRow);
-    return screen.on_last_mark(s);
-  }
-  write_mark(line, s.entry.write_index, s.last_key);
-  ++s.entry.write_index;
-  door.door_goto(kPromptRow, screen.prompt_column);
-  return EntryNext::KEEP_READING;
 }
 
 bool ask_information_correct(Session& s) {

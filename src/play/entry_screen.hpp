@@ -45,10 +45,6 @@ void draw_entry_screen(Session& s, const EntryScreen& screen);
 // has no games, are passed over.
 EntryNext read_entry_keys(Session& s, const EntryScreen& screen);
 
-// Echoes the mark in `last_key` beside its game and writes it into the line; the last one finishes
-// the line, clears the prompt row and goes on to the confirmation.
-EntryNext store_entry_mark(Session& s, const EntryScreen& screen);
-
 // Asks "IS THE INFORMATION CORRECT? <Y/n> " on row 23: true for Y or Enter, false for N.
 bool ask_information_correct(Session& s);
 
