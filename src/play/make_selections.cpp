@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "play/prompts.hpp"
 #include "play/screen_parts.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
@@ -11,39 +10,36 @@ namespace qpool {
 
 namespace {
 
-constexpr int kEchoColumn = 66;
-constexpr int kPromptRow = 23;
-
 // The caller's picks, or an empty line when nothing is saved for the period.
 void load_saved_picks(Session& s) {
   if (s.player.has_picks == 'N') GET_PICK(s);
   if (s.player.has_picks == 'N') s.player.pick_line.clear();
 }
 
-// One game row and the saved pick between its brackets.
-void send_game_row(Session& s, int k) {
-  door::Door& door = s.door;
-  door.door_set_color(12);
-  door.door_puts(game_row_text(s.schedule.game(k), 10, 4));
-  door.door_set_color(15);
-  door.door_puts("[");
-  door.door_set_color(10);
-  const char shown = s.player.has_picks == 'Y' ? mark_at(s.player.pick_line, k) : ' ';
-  door.door_putc(static_cast<unsigned char>(shown));
-  door.door_set_color(15);
-  door.door_puts("]\r\n");
+// The brackets show the caller's saved pick for the game, blank when none is saved.
+char saved_pick(const Session& s, int k) {
+  return s.player.has_picks == 'Y' ? mark_at(s.player.pick_line, k) : ' ';
 }
 
-void draw_selections(Session& s) {
-  const int games = listed_games(s.schedule);
-  s.entry.pick_echo_row = 6;
-  SELECTIONS_HEADING(s);
-  for (int k = 1; k <= games; ++k) send_game_row(s, k);
-  if (games == 0) send_no_games_line(s.door);
-  s.entry.entered_count = 0;
-  send_entry_footer(s.door, games,
-                    {"             ", "Enter 1 (Team 1), 2 (Team 2), T (Tie), or Q (Quit): "});
-}
+std::string& pick_line(Session& s) { return s.player.pick_line; }
+
+// Q leaves the picks typed so far in memory, as they are.
+EntryNext back_to_menu(Session&) { return EntryNext::SHOW_MENU; }
+
+constexpr EntryScreen kSelections = {
+    .word = "SELECTIONS ",
+    .options = "          ~~~~~~                       ~~~~~~                (1,2,T,Q)\r\n",
+    .game_colour = 12,
+    .prompt_indent = "             ",
+    .prompt = "Enter 1 (Team 1), 2 (Team 2), T (Tie), or Q (Quit): ",
+    .shown_mark = saved_pick,
+    .marks = "12T",
+    .prompt_column = 66,
+    .line = pick_line,
+    .echo_row = &EntryState::pick_echo_row,
+    .on_quit = back_to_menu,
+    .on_last_mark = CONFIRM_PICKS,
+};
 
 }  // namespace
 
@@ -56,7 +52,7 @@ void MAKE_SELECTIONS(Session& s) {
     }
     TEAMLOAD(s);
     load_saved_picks(s);
-    draw_selections(s);
+    draw_entry_screen(s, kSelections);
     if (SELECTION_KEYS(s) == EntryNext::SHOW_MENU) return;
   }
 }
@@ -72,54 +68,11 @@ void SEASON_OVER_NOTICE(Session& s) {
   door.pause_seconds(4);
 }
 
-void SELECTIONS_HEADING(Session& s) {
-  end_if_call_ended(s.door);
-  send_entry_heading(s, "SELECTIONS ",
-                     "          ~~~~~~                       ~~~~~~                (1,2,T,Q)\r\n");
-}
+EntryNext SELECTION_KEYS(Session& s) { return read_entry_keys(s, kSelections); }
 
-EntryNext SELECTION_KEYS(Session& s) {
-  for (;;) {
-    wait_for_game_key(s);
-    EntryNext next = EntryNext::KEEP_READING;
-    const bool pick = s.last_key == '1' || s.last_key == '2' || s.last_key == 'T';
-    if (pick && listed_games(s.schedule) > 0) {
-      if (s.entry.entered_count == 0)
-        s.entry.write_index = start_period_line(s.player.pick_line, s.config.current_period);
-      ++s.entry.entered_count;
-      next = STORE_PICK(s);
-    } else if (s.last_key == 'Q') {
-      next = EntryNext::SHOW_MENU;
-    }
-    s.last_key = ' ';
-    if (next != EntryNext::KEEP_READING) return next;
-  }
-}
-
-EntryNext STORE_PICK(Session& s) {
-  door::Door& door = s.door;
-  end_if_call_ended(door);
-  door.door_set_color(14);
-  door.door_goto(s.entry.pick_echo_row, kEchoColumn);
-  door.door_putc(static_cast<unsigned char>(s.last_key));
-  ++s.entry.pick_echo_row;
-  if (s.entry.entered_count == s.schedule.game_count) {
-    finish_line(s.player.pick_line, s.entry.write_index, s.last_key);
-    door.door_clear_line(kPromptRow);
-    return CONFIRM_PICKS(s);
-  }
-  write_mark(s.player.pick_line, s.entry.write_index, s.last_key);
-  ++s.entry.write_index;
-  door.door_goto(kPromptRow, kEchoColumn);
-  return EntryNext::KEEP_READING;
-}
-
+// A No drops the picks just typed: the screen starts afresh and reloads the saved ones, if any.
 EntryNext CONFIRM_PICKS(Session& s) {
-  door::Door& door = s.door;
-  end_if_call_ended(door);
-  door.door_goto(kPromptRow, 23);
-  door.door_puts("IS THE INFORMATION CORRECT? <Y/n> ");
-  if (ASK_YES_NO(s) == 1) {
+  if (ask_information_correct(s)) {
     s.player.has_picks = 'Y';
     return EntryNext::SHOW_MENU;
   }

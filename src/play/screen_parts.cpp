@@ -105,39 +105,6 @@ int listed_games(const PeriodSchedule& schedule) {
   return std::clamp<int>(schedule.game_count, 0, 15);
 }
 
-void send_no_games_line(door::Door& door) {
-  door.door_set_color(12);
-  door.door_puts("          There are no games in this period's schedule.\r\n");
-}
-
-std::string entry_heading(char sport_letter, std::string_view word) {
-  const std::string rule(19, "─"_cp437[0]);
-  return rule + " QUORVANDALE" + std::string(sport_word(sport_letter)) + std::string(word) + rule;
-}
-
-void send_entry_heading(Session& s, std::string_view word, std::string_view options) {
-  door::Door& door = s.door;
-  door.door_clear_screen();
-  door.door_set_color(9);
-  send_centred_heading(door, entry_heading(s.config.sport_letter(), word));
-  door.door_set_color(11);
-  send_centred_heading(door, period_heading(s.config.current_period));
-  send_title_line(door, s.schedule.title());
-  door.door_set_color(15);
-  door.door_puts("          TEAM 1                       TEAM 2                 OPTIONS\r\n");
-  door.door_puts(options);
-}
-
-void send_entry_footer(door::Door& door, int games,
-                       std::initializer_list<std::string_view> prompt) {
-  send_new_lines(door, games == 0 ? 15 : 16 - games);
-  door.door_set_color(9);
-  send_rule(door, 5, 70);
-  door.door_newline();
-  door.door_set_color(15);
-  door.door_puts_list(prompt);
-}
-
 char mark_at(std::string_view line, int k) {
   const std::size_t minus = line.find('-');
   if (minus == std::string_view::npos || k < 1) return ' ';

@@ -3,7 +3,6 @@
 // the rows of the game and record listings, the marks of a PeriodLine, and the building of a pick
 // or result line one key at a time.
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -42,19 +41,6 @@ std::string fitted_row(std::size_t lead, std::string_view first, std::string_vie
 
 // The games a screen lists: the schedule's count, never below 0 or above the 15 rows it has.
 int listed_games(const PeriodSchedule& schedule);
-
-// Stands on row 6 where the games of a schedule without games would be listed.
-void send_no_games_line(door::Door& door);
-
-// The heading of an entry screen: 19 line characters, " QUORVANDALE", the sport word, the
-// screen's word and 19 line characters.
-std::string entry_heading(char sport_letter, std::string_view word);
-// Rows 1 to 5 of an entry screen: the heading with `word` in colour 9, the period and the
-// schedule's title in colour 11, then the column titles with the screen's `options` in colour 15.
-void send_entry_heading(Session& s, std::string_view word, std::string_view options);
-// The foot of an entry screen: new lines down to row 22 (a schedule without games has its line on
-// row 6), the rule of 70 line characters in colour 9, then the prompt in colour 15 on row 23.
-void send_entry_footer(door::Door& door, int games, std::initializer_list<std::string_view> prompt);
 
 // Mark k (from 1) of a PeriodLine: the k-th character after its first minus sign, or a blank when
 // the line has no such mark (no minus sign, the line end, or the end of the text). A control byte

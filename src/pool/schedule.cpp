@@ -40,8 +40,9 @@ void TEAMLOAD(Session& s) {
     if (!is_blank(*line)) schedule.slots[filled++] = slot_text(*line);
   }
   file.reset();
-  // A schedule without a game cannot be played or scored: the sysop is told which file.
-  if (filled < 2) detail::file_error(s, FileError::TEAMLOAD);
+  // A file without even a title holds no schedule: the sysop is told which file. A title without
+  // games loads, and the screens say that the period has no games.
+  if (filled == 0) detail::file_error(s, FileError::TEAMLOAD);
   schedule.game_count = static_cast<std::int16_t>(filled - 1);
 }
 

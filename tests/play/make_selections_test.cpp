@@ -116,12 +116,21 @@ TEST_F(MakeSelectionsTest, NoWithoutSavedPicksRedrawsBlankBrackets) {
   EXPECT_EQ(again->row_text(23).substr(13, 5), "Enter");
 }
 
-// The pool does not load a schedule without games: the caller is told and leaves the door.
-TEST_F(MakeSelectionsTest, APeriodWithoutGamesDoesNotTrapTheCaller) {
+// A period whose schedule has a title and no games: the screen says so, the keys of a pick are
+// passed over and Q goes back to the menu. It is no file error.
+TEST_F(MakeSelectionsTest, APeriodWithoutGamesShowsItsLineAndQLeaves) {
   no_saved_picks();
-  write("5.DAT", "Week of October 4\n");
-  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), 1);
-  EXPECT_TRUE(exists("ERROR.FIL") || exists("error.fil"));
+  schedule(5, "Week of October 4", {});
+  type("12T");
+  const std::string& shown = type_at(1000, "Q");
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), kReturned);
+  const auto screen = screen_of(shown);
+  EXPECT_TRUE(screen->matches_file(expected("make_selections_no_games.screen")));
+  EXPECT_EQ(screen->cursor(), std::make_pair(23, 66));
+  EXPECT_EQ(line->sent, shown);  // neither the picks nor Q send anything
+  EXPECT_EQ(s.player.pick_line, "");
+  EXPECT_EQ(s.player.has_picks, 'N');
+  EXPECT_FALSE(exists("ERROR.FIL") || exists("error.fil"));
 }
 
 // Should a schedule without games reach the keys, no pick is taken and Q still leaves.

@@ -107,6 +107,25 @@ TEST_F(ResultsUpdateTest, PeriodNinetyNineEndsTheSeason) {
   EXPECT_EQ(read("win.fil"), "99-1\r\n");
 }
 
+// A period whose schedule has a title and no games: the screen says so, the keys of a result are
+// passed over and Q leaves through the farewell. Nothing is written, no file error either, and
+// the status stays W.
+TEST_F(ResultsUpdateTest, APeriodWithoutGamesShowsItsLineAndQLeaves) {
+  schedule(7, "Week of November 15", {});
+  type("12TU");
+  const std::string& shown = type_at(1000, "Q");
+  EXPECT_EQ(run([&] { UPDATE_RESULTS(s); }), 0);
+  const auto screen = screen_of(shown);
+  EXPECT_TRUE(screen->matches_file(expected("results_update_no_games.screen")));
+  EXPECT_EQ(screen->cursor(), std::make_pair(23, 73));
+  EXPECT_NE(line->sent.find("Thanks for playing", shown.size()), std::string::npos);
+  EXPECT_EQ(s.result_line, "");
+  EXPECT_EQ(read("POOL.CFG"), pool_cfg_before());
+  EXPECT_FALSE(exists("win.fil"));
+  EXPECT_FALSE(exists("top_pick.fil"));
+  EXPECT_FALSE(exists("ERROR.FIL") || exists("error.fil"));
+}
+
 // Should a schedule without games reach the keys, no result is taken and Q still leaves.
 TEST_F(ResultsUpdateTest, WithoutGamesOnlyQuitIsTaken) {
   s.schedule.game_count = 0;

@@ -52,8 +52,24 @@ TEST_F(PoolTest, AMissingScheduleIsFileError6) {
   EXPECT_EQ(error_code_written(), 6);
 }
 
-TEST_F(PoolTest, AScheduleWithoutGamesIsFileError6) {
-  for (const char* text : {"", "TITLE ONLY\r\n", "TITLE\r\n\r\n\r\n"}) {
+// A title without games is a schedule like any other: it loads with no game, and the screens say
+// so. Blank lines after the title are no games either.
+TEST_F(PoolTest, AScheduleWithATitleAndNoGamesLoads) {
+  for (const char* text : {"TITLE ONLY\r\n", "TITLE ONLY\r\n\r\n\r\n", "TITLE ONLY"}) {
+    dir.write("4.DAT", text);
+    s.config.current_period = 4;
+    TEAMLOAD(s);
+    EXPECT_EQ(s.schedule.game_count, 0) << text;
+    EXPECT_EQ(s.schedule.title(), "TITLE ONLY\n") << text;
+    EXPECT_EQ(s.schedule.game(1), "") << text;
+  }
+  EXPECT_FALSE(dir.has("error.fil"));
+  EXPECT_FALSE(dir.has("ERROR.FIL"));
+}
+
+// A file holding not even a title is no schedule: the sysop is told which file.
+TEST_F(PoolTest, AScheduleWithoutATitleIsFileError6) {
+  for (const char* text : {"", "\r\n\r\n"}) {
     dir.write("4.DAT", text);
     std::filesystem::remove(dir.path / "error.fil");
     s.config.current_period = 4;
