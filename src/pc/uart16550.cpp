@@ -274,7 +274,9 @@ void Uart16550::update_line() {
 void attach_uart(Pc& pc, Uart16550& uart, std::uint16_t base, int irq) {
   const auto last = static_cast<std::uint16_t>(base + Uart16550::kPortCount - 1);
   pc.map_ports(base, last,
-               {[&uart, base](std::uint16_t port) { return uart.read(port - base); },
+               {[&uart, base](std::uint16_t port) {
+                  return uart.read(static_cast<std::uint16_t>(port - base));
+                },
                 [&uart, base](std::uint16_t port, std::uint8_t value) {
                   uart.write(static_cast<std::uint16_t>(port - base), value);
                 }});

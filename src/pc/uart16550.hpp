@@ -207,7 +207,8 @@ inline constexpr std::array<ComPort, 4> kStandardComPorts{
 // Puts `uart` on the PC's port bus at `base` to `base` + 7, runs its step at every service of the
 // machine and connects its interrupt line to IRQ `irq` of the interrupt controller. The request is
 // raised when the line rises and withdrawn when it drops before the processor took it; the PC
-// delivers it on vector `irq` + 8 at its next service. The UART must live as long as the PC.
+// delivers it on vector `irq` + 8 at its next service. One UART to an IRQ, as on the ISA bus,
+// where two ports driving one line do not work. The UART must live as long as the PC.
 void attach_uart(Pc& pc, Uart16550& uart, std::uint16_t base, int irq);
 
 }  // namespace qpool::pc
