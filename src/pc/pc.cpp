@@ -227,6 +227,7 @@ void Pc::service() {
     Regs regs;
     int86(kBreakVector, regs);
   }
+  for (const auto& step : device_steps_) step();
   deliver_ticks();
   deliver_interrupts();
   const std::uint64_t now = clock_.now_ms();

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "pc/ansi_console.hpp"
 #include "pc/clock.hpp"
@@ -89,6 +90,9 @@ class Pc {
   // Blocks until input arrives or the next timer tick is due, so an idle door costs nothing.
   void give_up_time_slice();
 
+  // Adds a device's own work to every service: a UART moving bytes on its wire.
+  void add_device_step(std::function<void()> step) { device_steps_.push_back(std::move(step)); }
+
   // The machine's own step: console keys, timer ticks due, pending interrupts, the screen.
   void service();
   // Shows the screen on the console now if it changed.
@@ -112,6 +116,7 @@ class Pc {
   Pic8259 pic_;
   Pit8254 pit_;
   std::map<std::uint16_t, std::pair<std::uint16_t, PortDevice>> ports_;  // by first port
+  std::vector<std::function<void()>> device_steps_;
   bool interrupts_enabled_ = true;
   int delivering_ = 0;
   bool servicing_ = false;

@@ -14,6 +14,10 @@ class Pic8259 {
   static constexpr std::uint8_t kEndOfInterrupt = 0x20;
 
   void raise(int line) { request_ |= static_cast<std::uint8_t>(1u << line); }
+  // A line that drops before the processor took its request withdraws it, as the PC's
+  // edge-triggered controller needs the line held until then (the spurious IRQ 7 it then gives
+  // is left out).
+  void lower(int line) { request_ &= static_cast<std::uint8_t>(~(1u << line)); }
   // The line the processor would be interrupted by now, if any.
   std::optional<int> next_request() const;
   void acknowledge(int line);

@@ -30,7 +30,10 @@ class Wire {
   // The modem's status lines now. Asked at every step and every modem-status read; a backend
   // whose lines cost a system call may answer from its last sample.
   virtual ModemLines modem_lines() = 0;
-  // The UART's modem-control outputs, told only when they change.
+  // The UART's modem-control outputs, told only when they change. DTR off hangs up a modem. RTS
+  // off asks the far end to hold its bytes: a wire that honours it gives nothing from `receive`
+  // until RTS is on again, and the bytes wait on it; one that does not lets the program's own
+  // receive ring overflow, as a modem without hardware flow control would.
   virtual void set_dtr(bool on) = 0;
   virtual void set_rts(bool on) = 0;
 };
