@@ -1,12 +1,15 @@
 // The door on the host machine: the sysop's terminal when it has one, the real clock.
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "game/entry.hpp"
 #include "host/host_machine.hpp"
 
 int main(int argc, char** argv) {
-  auto machine = qpool::host::make_host_machine(qpool::fossil_port_of_options(argc, argv));
+  std::optional<qpool::pc::ComPort> uart;
+  if (const auto named = qpool::uart_port_of_options(argc, argv)) uart = {named->base, named->irq};
+  auto machine = qpool::host::make_host_machine(qpool::fossil_port_of_options(argc, argv), uart);
   try {
     const int code = qpool::qpool_main(machine->pc(), argc, argv);
     machine->finish();

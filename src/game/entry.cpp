@@ -115,4 +115,8 @@ std::optional<std::uint16_t> fossil_port_of_options(int argc, const char* const*
   return door::fossil_port_named(port_option(std::vector<std::string>(argv, argv + argc)));
 }
 
+std::optional<door::UartPort> uart_port_of_options(int argc, const char* const* argv) {
+  return door::uart_port_named(port_option(std::vector<std::string>(argv, argv + argc)));
+}
+
 }  // namespace qpool

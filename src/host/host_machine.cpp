@@ -89,6 +89,22 @@ void HostMachine::attach_fossil(std::uint16_t port) {
   if (line) fossil_ = std::make_unique<HostFossil>(pc_, clock_, std::move(line), port);
 }
 
+void HostMachine::attach_uarts(std::optional<pc::ComPort> extra) {
+  std::vector<pc::ComPort> ports(pc::kStandardComPorts.begin(), pc::kStandardComPorts.end());
+  if (extra) {
+    std::erase_if(ports, [&](const pc::ComPort& p) { return p.base == extra->base; });
+    ports.push_back(*extra);
+  }
+  for (const pc::ComPort& port : ports) {
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "no line is mapped to the serial port at %Xh", port.base);
+    uart_wires_.push_back(std::make_unique<DeviceWire>(
+        clock_, device_for_base(port.base, process_environment()), reason));
+    uarts_.push_back(std::make_unique<pc::Uart16550>(*uart_wires_.back()));
+    pc::attach_uart(pc_, *uarts_.back(), port.base, port.irq);
+  }
+}
+
 void HostMachine::finish() {
   pc_.render();
   if (fossil_) fossil_->flush();
@@ -97,11 +113,16 @@ void HostMachine::finish() {
   console_->restore();
 }
 
-std::unique_ptr<HostMachine> make_host_machine(std::optional<std::uint16_t> fossil_port) {
+std::unique_ptr<HostMachine> make_host_machine(std::optional<std::uint16_t> fossil_port,
+                                               std::optional<pc::ComPort> uart) {
   const bool stdio_line = fossil_port == 0;
   auto machine = std::make_unique<HostMachine>(
       [stdio_line](HostClock& clock) { return make_console(clock, stdio_line); });
-  if (fossil_port) machine->attach_fossil(*fossil_port);
+  if (fossil_port) {
+    machine->attach_fossil(*fossil_port);
+  } else {
+    machine->attach_uarts(uart);
+  }
   return machine;
 }
 

@@ -5,12 +5,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "host/device_wire.hpp"
 #include "host/host_clock.hpp"
 #include "host/host_fossil.hpp"
 #include "host/line_wire.hpp"
 #include "pc/pc.hpp"
 #include "pc/sysop_console.hpp"
+#include "pc/uart16550.hpp"
 
 namespace qpool::host {
 
@@ -31,12 +34,19 @@ class HostMachine {
   // 1-3 the devices of COM2-COM4. A line that cannot be opened leaves no driver there (the door
   // then finds none) and the reason on standard error.
   void attach_fossil(std::uint16_t port);
+  // Puts a UART at each standard COM port, its far side the device of that COM number, and one
+  // at `extra` when the port option names another address or IRQ (a base with no device mapped
+  // to it is a line without carrier). A device is opened only when the door programs its port.
+  void attach_uarts(std::optional<pc::ComPort> extra);
   // Shows the last frame (the closing message of the call) and gives the terminals back.
   void finish();
 
  private:
   HostClock clock_;
   std::unique_ptr<pc::SysopConsole> console_;
+  // The UARTs and their wires outlive the PC that reaches them.
+  std::vector<std::unique_ptr<DeviceWire>> uart_wires_;
+  std::vector<std::unique_ptr<pc::Uart16550>> uarts_;
   pc::Pc pc_;
   std::unique_ptr<RawTerminal> raw_input_;
   std::unique_ptr<RawTerminal> raw_output_;
@@ -44,7 +54,9 @@ class HostMachine {
 };
 
 // The machine for this run. `fossil_port` is the FOSSIL port the door's port option names, if it
-// names one; port 0 makes standard input and output the caller's line.
-std::unique_ptr<HostMachine> make_host_machine(std::optional<std::uint16_t> fossil_port);
+// names one; port 0 makes standard input and output the caller's line. `uart` is the UART the
+// option names, if it names one.
+std::unique_ptr<HostMachine> make_host_machine(std::optional<std::uint16_t> fossil_port,
+                                               std::optional<pc::ComPort> uart = std::nullopt);
 
 }  // namespace qpool::host

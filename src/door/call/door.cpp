@@ -198,6 +198,17 @@ std::optional<std::uint16_t> fossil_port_named(std::optional<std::string_view> w
   return fossil_port_number(fields->third);
 }
 
+std::optional<UartPort> uart_port_named(std::optional<std::string_view> word1,
+                                        std::optional<std::string_view> word2) {
+  const auto word = port_word(word1, word2);
+  if (!word) return std::nullopt;
+  const auto fields = port_fields(*word);
+  if (!fields || is_fossil(*fields)) return std::nullopt;
+  const int irq = text::leading_decimal(fields->third.substr(0, 2));
+  if (irq >= 8) return std::nullopt;
+  return UartPort{hex_value(fields->second), irq};
+}
+
 // PORT:F:n, the FOSSIL driver's port n-1; a driver answers the initialise request with 1954h.
 DoorOpenResult Door::open_fossil(std::string_view port_text) {
   flags_.fossil_port = fossil_port_number(port_text);

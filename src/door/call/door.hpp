@@ -80,4 +80,13 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
 std::optional<std::uint16_t> fossil_port_named(
     std::optional<std::string_view> word1, std::optional<std::string_view> word2 = std::nullopt);
 
+// The UART's base address and IRQ when the words hold a port option that names one
+// ("PORT:3F8:4"), read as door_open reads them; nothing otherwise.
+struct UartPort {
+  std::uint16_t base;
+  int irq;
+};
+std::optional<UartPort> uart_port_named(std::optional<std::string_view> word1,
+                                        std::optional<std::string_view> word2 = std::nullopt);
+
 }  // namespace qpool::door

@@ -1,0 +1,49 @@
+#pragma once
+// The wire of a UART whose far side is a Linux serial device, opened only when the door first
+// programs the port's modem control (so a local call, or a call on another port, never touches
+// the device, which may belong to another node). A device that cannot be opened, or a port with
+// no device mapped to it, is a line without carrier: the door ends the call as for a caller who
+// has gone, and standard error says why.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/host_clock.hpp"
+#include "host/line_wire.hpp"
+#include "pc/wire.hpp"
+
+namespace qpool::host {
+
+class DeviceWire : public pc::Wire {
+ public:
+  // `device` is the path to open, or nothing with `no_device_reason` saying why there is none.
+  DeviceWire(HostClock& clock, std::optional<std::string> device, std::string no_device_reason);
+  ~DeviceWire() override;
+  DeviceWire(const DeviceWire&) = delete;
+  DeviceWire& operator=(const DeviceWire&) = delete;
+
+  std::size_t send(std::span<const std::uint8_t> bytes) override;
+  std::size_t receive(std::span<std::uint8_t> room) override;
+  pc::ModemLines modem_lines() override;
+  void set_dtr(bool on) override;
+  void set_rts(bool on) override;
+
+  bool opened() const { return line_ != nullptr; }
+
+ private:
+  void open_once();
+  void watch_input();
+
+  HostClock& clock_;
+  std::optional<std::string> device_;
+  std::string no_device_reason_;
+  bool tried_ = false;
+  std::unique_ptr<TtyWire> line_;
+  bool watching_ = false;
+  bool readable_ = false;
+  std::uint64_t sampled_at_ms_ = 0;
+  pc::ModemLines sample_{};
+};
+
+}  // namespace qpool::host
