@@ -23,14 +23,15 @@ UniqueFd open_for_reading(int dir_fd, const char* name) {
   return UniqueFd(fd);
 }
 
-// Reads to the end of the file into `bytes`; false when a read fails or the text passes `limit`.
+// Reads to the end of the file into `bytes`: FAILED when a read fails, TOO_BIG past `limit`.
 Read read_all(int fd, const struct stat& st, std::size_t limit, std::string& bytes) {
   const bool regular = S_ISREG(st.st_mode);
   const auto size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
   std::size_t got = 0;
-  bytes.resize(std::max(size + 1, kLeastChunk));
+  // One byte more than the file holds, so that its end shows in the same read.
+  bytes.resize(regular ? size + 1 : kLeastChunk);
   for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    if (got == bytes.size()) bytes.resize(std::max(bytes.size() * 2, kLeastChunk));
     const std::size_t asked = bytes.size() - got;
     const ssize_t n = ::read(fd, bytes.data() + got, asked);
     if (n < 0 && errno == EINTR) continue;

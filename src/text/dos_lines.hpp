@@ -19,7 +19,7 @@ enum class LongLine {
 struct LineRules {
   LongLine long_line = LongLine::WHOLE;
   std::size_t width = 0;  // characters before the line end, for CUT and CARRY
-  // A CR that is the last byte of the text is dropped, as a line end that lost its LF.
+  // A CR that is the last byte of the text is dropped (drop files), not kept as a character.
   bool drop_final_cr = false;
   // The line is seen up to its first NUL, for texts that end there.
   bool nul_ends_line = false;

@@ -11,8 +11,8 @@ namespace qpool::door {
 
 namespace {
 
-// Each line is taken whole, up to its first NUL; a CR at the very end of the text is a line end
-// that lost its LF.
+// Each line is taken whole and seen up to its first NUL; a CR at the very end of the text is
+// dropped.
 constexpr text::LineRules kDropFileLine{text::LongLine::WHOLE, 0, true, true};
 
 }  // namespace
