@@ -1,8 +1,8 @@
 #pragma once
 // A text file as the door reads it: read whole when it is opened (see read_file), its lines then
 // given out one by one by the rules of its kind (see text::LineRules); by default each line is
-// taken whole, whatever its length. A line comes with its LF when it had a line end, so that a
-// file's lines joined again give its text.
+// taken whole, whatever its length. A line comes with its LF when it had a line end (CR LF and a
+// bare LF alike), as a DOS program's text-mode read gives it.
 #include <cstddef>
 #include <filesystem>
 #include <optional>

@@ -12,7 +12,7 @@ namespace qpool {
 namespace {
 
 // A settings line is read as its first 80 characters; the rest of a longer line is passed over.
-constexpr text::LineRules kSettingsLine{text::LongLine::CUT, 80};
+constexpr text::LineRules kSettingsLine{.long_line = text::LongLine::CUT, .width = 80};
 // The drop file's path is read whole, whatever its length: Linux BBSes keep their drop files in
 // deep per-node folders.
 constexpr text::LineRules kPathLine{};

@@ -7,7 +7,7 @@ namespace qpool {
 
 namespace {
 // A record is read as its line's first 255 characters; the rest of a longer line is passed over.
-constexpr text::LineRules kRecordLine{text::LongLine::CUT, 255};
+constexpr text::LineRules kRecordLine{.long_line = text::LongLine::CUT, .width = 255};
 }  // namespace
 
 std::optional<TopPickRecords> TopPickRecords::open(Session& s, FileError code, TopPickEnd end) {

@@ -65,9 +65,9 @@ TEST(TextFile, GivesEachLineWithItsLfWhenItHadALineEnd) {
 
 TEST(TextFile, ReadsByTheRulesOfItsKind) {
   const std::string bytes = std::string(90, 'a') + "\r\nb\r\n";
-  auto cut = TextFile::of_bytes(bytes, {text::LongLine::CUT, 80});
+  auto cut = TextFile::of_bytes(bytes, {.long_line = text::LongLine::CUT, .width = 80});
   EXPECT_EQ(all_lines(cut), (std::vector<std::string>{std::string(80, 'a') + "\n", "b\n"}));
-  auto carried = TextFile::of_bytes(bytes, {text::LongLine::CARRY, 80});
+  auto carried = TextFile::of_bytes(bytes, {.long_line = text::LongLine::CARRY, .width = 80});
   EXPECT_EQ(all_lines(carried),
             (std::vector<std::string>{std::string(80, 'a'), std::string(10, 'a') + "\n", "b\n"}));
   auto whole = TextFile::of_bytes(bytes);

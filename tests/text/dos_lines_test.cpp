@@ -22,9 +22,9 @@ Lines decode(std::string_view bytes, const LineRules& rules) {
 }
 
 constexpr LineRules kWhole{};
-constexpr LineRules kDropFile{LongLine::WHOLE, 0, true, true};
-constexpr LineRules kCut3{LongLine::CUT, 3};
-constexpr LineRules kCarry3{LongLine::CARRY, 3};
+constexpr LineRules kDropFile{.drop_final_cr = true, .nul_ends_line = true};
+constexpr LineRules kCut3{.long_line = LongLine::CUT, .width = 3};
+constexpr LineRules kCarry3{.long_line = LongLine::CARRY, .width = 3};
 
 TEST(DosLines, EachKindOfFileGetsItsOwnRules) {
   struct Case {
@@ -80,16 +80,16 @@ TEST(DosLines, EachKindOfFileGetsItsOwnRules) {
 TEST(DosLines, EachLineMayHaveRulesOfItsOwn) {
   const std::string bytes = "TITLE\r\n" + std::string(120, 'p') + "\r\nBBS NAME\r\n";
   std::size_t at = 0;
-  EXPECT_EQ(next_line(bytes, at, LineRules{LongLine::CUT, 2})->text, "TI");
+  EXPECT_EQ(next_line(bytes, at, LineRules{.long_line = LongLine::CUT, .width = 2})->text, "TI");
   EXPECT_EQ(next_line(bytes, at, kWhole)->text, std::string(120, 'p'));
-  EXPECT_EQ(next_line(bytes, at, LineRules{LongLine::CUT, 3})->text, "BBS");
+  EXPECT_EQ(next_line(bytes, at, LineRules{.long_line = LongLine::CUT, .width = 3})->text, "BBS");
   EXPECT_FALSE(next_line(bytes, at, kWhole).has_value());
 }
 
 // A carried line is looked at piece by piece: a line of megabytes costs no more than its length.
 TEST(DosLines, AHugeCarriedLineIsReadInPieces) {
   const std::string bytes(8u << 20, 'x');
-  const LineRules rules{LongLine::CARRY, 80};
+  const LineRules rules{.long_line = LongLine::CARRY, .width = 80};
   std::size_t at = 0;
   std::size_t pieces = 0;
   while (next_line(bytes, at, rules)) ++pieces;

@@ -13,7 +13,7 @@ namespace {
 
 // Each line is taken whole and seen up to its first NUL; a CR at the very end of the text is
 // dropped.
-constexpr text::LineRules kDropFileLine{text::LongLine::WHOLE, 0, true, true};
+constexpr text::LineRules kDropFileLine{.drop_final_cr = true, .nul_ends_line = true};
 
 }  // namespace
 
