@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "disk/text_lines.hpp"
+#include "disk/text_file.hpp"
+#include "disk/unique_fd.hpp"
 
 namespace qpool::disk {
 
@@ -13,15 +14,12 @@ class Directory {
  public:
   // Opens `dir` (the current directory when empty); when it cannot be opened every read fails.
   explicit Directory(const std::filesystem::path& dir);
-  ~Directory();
-  Directory(const Directory&) = delete;
-  Directory& operator=(const Directory&) = delete;
 
   // The file `name` of this directory read whole; nothing when it cannot be opened or read.
-  std::optional<TextLines> read_lines(const std::string& name) const;
+  std::optional<TextFile> read_lines(const std::string& name) const;
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 }  // namespace qpool::disk

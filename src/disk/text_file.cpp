@@ -1,42 +1,38 @@
 #include "disk/text_file.hpp"
 
+#include <fcntl.h>
+
+#include "disk/read_file.hpp"
+
 namespace qpool::disk {
 
-std::optional<TextFile> TextFile::open(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  return TextFile(file);
+TextFile::TextFile(std::string bytes, const text::LineRules& rules)
+    : text_(std::move(bytes)), rules_(rules) {
+  text_.resize(text::dos_text(text_).size());
 }
 
-int TextFile::next_byte() {
-  if (ended_) return EOF;
-  int c = pending_ != EOF ? pending_ : std::getc(file_.get());
-  pending_ = EOF;
-  if (c == '\r') {
-    const int after = std::getc(file_.get());
-    if (after == '\n') {
-      c = '\n';
-    } else {
-      pending_ = after;
-    }
-  }
-  if (c == 0x1A || c == EOF) {
-    ended_ = true;
-    return EOF;
-  }
-  return c;
+std::optional<TextFile> TextFile::open(const std::filesystem::path& path,
+                                       const text::LineRules& rules) {
+  return open_at(AT_FDCWD, path.c_str(), rules);
 }
 
-std::optional<std::string> TextFile::read_line(std::size_t max) {
-  std::string line;
-  while (line.size() < max) {
-    const int c = next_byte();
-    if (c == EOF) break;
-    line += static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  if (line.empty() && max > 0) return std::nullopt;
-  return line;
+std::optional<TextFile> TextFile::open_at(int dir_fd, const char* name,
+                                          const text::LineRules& rules) {
+  FileBytes file = read_file_at(dir_fd, name);
+  if (file.read != Read::OK) return std::nullopt;
+  return TextFile(std::move(file.bytes), rules);
+}
+
+TextFile TextFile::of_bytes(std::string bytes, const text::LineRules& rules) {
+  return TextFile(std::move(bytes), rules);
+}
+
+std::optional<std::string> TextFile::read_line(const text::LineRules& rules) {
+  const auto line = text::next_line(text_, at_, rules);
+  if (!line) return std::nullopt;
+  std::string out(line->text);
+  if (line->ended) out += '\n';
+  return out;
 }
 
 std::string to_dos_text(std::string_view text) {

@@ -109,22 +109,6 @@ Appended append_after_line_end(const fs::path& target, std::string_view bytes, b
   return ok ? Appended::OK : Appended::FAILED;
 }
 
-std::optional<std::string> read_bytes(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;  // a directory, say: found but not readable
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (n < 0) return std::nullopt;
-  return bytes;
-}
-
 void set_write_function_for_test(WriteFunction write) { write_function() = std::move(write); }
 
 }  // namespace qpool::disk

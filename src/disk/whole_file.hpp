@@ -25,8 +25,6 @@ enum class Appended { OK, FAILED, NEEDS_REWRITE };
 // line.
 Appended append_after_line_end(const std::filesystem::path& target, std::string_view bytes,
                                bool sync = true);
-// The bytes of a file; nothing when it cannot be read.
-std::optional<std::string> read_bytes(const std::filesystem::path& path);
 
 // Writes all of `bytes` (through the seam below); false when the disk refuses part of them.
 bool write_all(int fd, std::string_view bytes);

@@ -13,7 +13,6 @@ namespace qpool {
 namespace {
 
 constexpr std::size_t kTitleWidth = 58;
-constexpr std::size_t kPathWidth = 58;
 constexpr std::size_t kBbsNameWidth = 33;
 constexpr std::size_t kGameCfgLines = 6;
 constexpr std::size_t kDoorSysLines = 20;
@@ -36,6 +35,14 @@ std::string cut_keeping_line_end(const std::string& line, std::size_t width) {
   game.door().console_write(message);
   game.door().pause_seconds(4);
   end_program(1);
+}
+
+// GAME.CFG's line 2 without its line end, whatever its length. It ends at a NUL byte, as the file
+// system would end it there, and blanks after it are no part of it.
+std::string drop_file_path(const std::string& line) {
+  std::string path(text::until_nul(without_line_end(line)));
+  path.erase(path.find_last_not_of(" \t") + 1);
+  return path;
 }
 
 // A DOOR.SYS line without its line end, seen up to a NUL byte as the texts it fills end there.
@@ -77,9 +84,7 @@ std::int16_t READ_GAME_CFG(Game& game) {
   if (!read) missing_file(game, "Cannot find GAME.CFG - Program Aborting\r\n");
   const std::vector<std::string>& lines = *read;
   game.settings.game_title = cut_keeping_line_end(lines[0], kTitleWidth);
-  // The path ends at a NUL byte, as the file system would end it there.
-  const std::string path = without_line_end(lines[1]);
-  game.settings.drop_file_path = std::string(text::until_nul(path).substr(0, kPathWidth));
+  game.settings.drop_file_path = drop_file_path(lines[1]);
   game.settings.bbs_name = cut_keeping_line_end(lines[2], kBbsNameWidth);
   game.settings.drop_file_mode = door::field::number(lines[5]);
   game.session.game_title = game.settings.game_title;

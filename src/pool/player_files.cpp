@@ -1,5 +1,6 @@
 // The player files 0.usr, 1.usr, ...: line 1 the player's name, then one pick line per period.
 #include "disk/files.hpp"
+#include "disk/read_file.hpp"
 #include "disk/text_file.hpp"
 #include "disk/whole_file.hpp"
 #include "pool/pool_detail.hpp"
@@ -13,7 +14,7 @@ namespace {
 constexpr unsigned kLastNumber = 65534;
 
 // The period's line of an open player file (line 1 already read), up to a blank line.
-std::optional<std::string> find_period_line(disk::TextLines& file, int period) {
+std::optional<std::string> find_period_line(disk::TextFile& file, int period) {
   while (auto line = pool_io::read_whole_line(file)) {
     if (pool_io::is_blank_line(*line)) break;
     if (is_line_of_period(*line, period)) return line;
@@ -116,8 +117,8 @@ void GET_PICK(Session& s) {
   player.has_picks = 'N';
   if (player.player_is_new == 'Y') return;
   const auto path = disk::find_any_case(s.dir, player.OLDUSER);
-  std::optional<disk::TextLines> file;
-  if (path) file = disk::TextLines::open(*path);
+  std::optional<disk::TextFile> file;
+  if (path) file = disk::TextFile::open(*path);
   if (!file) detail::file_error(s, FileError::GET_PICK);
   pool_io::read_whole_line(*file);
   if (auto line = find_period_line(*file, s.config.current_period)) {

@@ -1,5 +1,6 @@
 #include "pool/pool_detail.hpp"
 
+#include "disk/read_file.hpp"
 #include "disk/whole_file.hpp"
 #include "pool/pool_io.hpp"
 

@@ -1,6 +1,5 @@
 #include "pool/pool_io.hpp"
 
-#include <limits>
 #include <system_error>
 
 #include "disk/files.hpp"
@@ -20,10 +19,6 @@ bool is_player_file_name(std::string_view name) {
 fs::path pool_path(const fs::path& dir, std::string_view name) {
   if (auto found = disk::find_any_case(dir, name)) return *found;
   return dir / std::string(name);
-}
-
-std::optional<std::string> read_whole_line(disk::TextFile& file) {
-  return file.read_line(std::numeric_limits<std::size_t>::max());
 }
 
 std::string_view without_line_end(std::string_view line) {
@@ -69,7 +64,7 @@ PlayerFiles::Opened PlayerFiles::open(unsigned number) {
   }
   const auto path = find(number);
   if (!path) return {};
-  if (auto file = disk::TextLines::open(*path)) return {Found::OPEN, std::move(file)};
+  if (auto file = disk::TextFile::open(*path)) return {Found::OPEN, std::move(file)};
   return {Found::UNREADABLE, std::nullopt};
 }
 

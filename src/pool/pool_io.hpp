@@ -10,7 +10,6 @@
 
 #include "disk/directory.hpp"
 #include "disk/text_file.hpp"
-#include "disk/text_lines.hpp"
 
 namespace qpool::pool_io {
 
@@ -21,11 +20,8 @@ namespace fs = std::filesystem;
 fs::path pool_path(const fs::path& dir, std::string_view name);
 
 // The next line read whole, whatever its length, with its LF; nothing at the end of the text.
-std::optional<std::string> read_whole_line(disk::TextFile& file);
-// The scans of thousands of player files read them as disk::TextLines: one open, one read, one
-// close each.
-inline std::optional<std::string> read_whole_line(disk::TextLines& file) {
-  return file.read_line();
+inline std::optional<std::string> read_whole_line(disk::TextFile& file) {
+  return file.read_line(text::LineRules{});
 }
 // A line without its LF.
 std::string_view without_line_end(std::string_view line);
@@ -42,7 +38,7 @@ class PlayerFiles {
   enum class Found { MISSING, UNREADABLE, OPEN };
   struct Opened {
     Found found = Found::MISSING;
-    std::optional<disk::TextLines> file;
+    std::optional<disk::TextFile> file;
   };
   Opened open(unsigned number);
   std::optional<fs::path> find(unsigned number);

@@ -25,7 +25,7 @@ int count_correct(std::string_view pick_line, std::string_view result_line) {
 }
 
 // The period's line of an opened player file, after its name line.
-std::optional<std::string> period_line(disk::TextLines& file, int period) {
+std::optional<std::string> period_line(disk::TextFile& file, int period) {
   while (auto line = pool_io::read_whole_line(file)) {
     if (pool_io::is_blank_line(*line)) break;
     if (is_line_of_period(*line, period)) return line;

@@ -1,8 +1,8 @@
 #pragma once
 // The settings files the game reads before the pool's own: GAME.CFG in the pool's folder and, in
-// drop-file mode 2, the DOOR.SYS that GAME.CFG names. Both are read as a DOS program reads them
-// into an 80-character buffer: each line with its line end when it has one, the rest of a longer
-// line coming as the next line.
+// drop-file mode 2, the DOOR.SYS that GAME.CFG names. Each line comes with its line end when it has
+// one and is read as its first 80 characters, the rest of a longer line passed over so that every
+// later line stays where it is; GAME.CFG's line 2, the drop file's path, is read whole.
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -6,8 +6,8 @@
 namespace qpool {
 
 namespace {
-constexpr std::size_t kPieceMax = 128;
-constexpr std::size_t kLineKept = 255;
+// A record is read as its line's first 255 characters; the rest of a longer line is passed over.
+constexpr text::LineRules kRecordLine{.long_line = text::LongLine::CUT, .width = 255};
 }  // namespace
 
 std::optional<TopPickRecords> TopPickRecords::open(Session& s, FileError code, TopPickEnd end) {
@@ -25,24 +25,16 @@ std::optional<TopPickRecord> TopPickRecords::next() {
   return std::nullopt;
 }
 
-// The next line without its line end, read in pieces as a DOS program's buffer takes them.
+// The next line without its line end.
 std::optional<std::string> TopPickRecords::next_line() {
   if (ended_) return std::nullopt;
-  std::string line;
-  for (;;) {
-    std::optional<std::string> piece = file_.read_line(kPieceMax);
-    if (!piece) break;
-    const bool complete = !piece->empty() && piece->back() == '\n';
-    if (complete) piece->pop_back();
-    if (line.size() < kLineKept) line += piece->substr(0, kLineKept - line.size());
-    if (complete) {
-      if (line.empty() && end_ == TopPickEnd::BLANK_LINE) break;
-      return line;
-    }
+  std::optional<std::string> line = file_.read_line(kRecordLine);
+  if (!line || (end_ == TopPickEnd::BLANK_LINE && *line == "\n")) {
+    ended_ = true;
+    return std::nullopt;
   }
-  ended_ = true;
-  if (line.empty()) return std::nullopt;
-  return line;  // the last line, without a line end
+  if (!line->empty() && line->back() == '\n') line->pop_back();
+  return line;
 }
 
 bool has_top_pick_file(const Session& s) {

@@ -98,14 +98,34 @@ TEST_F(GameSettingsTest, LfAndCrLfLineEndsGiveTheSameSettings) {
   }
 }
 
-TEST_F(GameSettingsTest, LinesLongerThanTheirFieldsAreCutToThem) {
+TEST_F(GameSettingsTest, NamesLongerThanTheirFieldsAreCutToThemAndThePathIsKeptWhole) {
   write_game_cfg(
       {std::string(70, 'T'), "/" + std::string(69, 'p'), std::string(40, 'B'), "", "", "2"});
   READ_GAME_CFG(game);
   EXPECT_EQ(game.settings.game_title, std::string(58, 'T') + "\n");
-  EXPECT_EQ(game.settings.drop_file_path, "/" + std::string(57, 'p'));
+  EXPECT_EQ(game.settings.drop_file_path, "/" + std::string(69, 'p'));
   EXPECT_EQ(game.settings.bbs_name, std::string(33, 'B') + "\n");
   EXPECT_EQ(game.settings.drop_file_mode, 2);
+}
+
+// Linux BBSes keep their drop files in deep per-node folders: the path is read whole, and the
+// blanks an editor leaves after it are no part of it.
+TEST_F(GameSettingsTest, ADropFilePathOfAnyLengthOpensTheDoor) {
+  const fs::path folder = dir / std::string(60, 'n') / std::string(60, 'o');
+  const std::string path = (folder / "DOOR.SYS").string();
+  ASSERT_GT(path.size(), 120u);
+  write((folder / "DOOR.SYS").lexically_relative(dir).string(), dos_lines(door_sys("COM0:")));
+  for (std::string_view end : {"\r\n", "\n"}) {
+    write_game_cfg({"THE POOL", path + "  \t ", "QBBS", "", "", "0"}, end);
+    test::SimDoor fresh_door;
+    Game fresh{fresh_door.door, {"qpool"}, dir};
+    ASSERT_EQ(READ_GAME_CFG(fresh), 0);
+    EXPECT_EQ(fresh.settings.drop_file_path, path);
+    std::string opened = fresh.settings.drop_file_path;
+    ASSERT_EQ(fresh_door.door.door_open(opened), door::DOOR_OK);
+    EXPECT_EQ(fresh_door.door.caller.user_name, "John Caller");
+    fresh_door.door.door_close();
+  }
 }
 
 TEST_F(GameSettingsTest, ABbsNameOf33CharactersIsKeptWhole) {
@@ -115,14 +135,16 @@ TEST_F(GameSettingsTest, ABbsNameOf33CharactersIsKeptWhole) {
   EXPECT_EQ(game.settings.bbs_name, name + "\n");
 }
 
-// A line is read as at most 80 characters; what is left of a longer one is the next line.
-TEST_F(GameSettingsTest, TheRestOfALineBeyond80CharactersIsTheNextLine) {
-  write_game_cfg({std::string(80, 'T') + "/bbs/door.sys", "QBBS", "", "", "", "2"});
+// A line is read as at most 80 characters; the rest of a longer one is passed over, so that every
+// later line is read from where it stands.
+TEST_F(GameSettingsTest, TheRestOfALineBeyond80CharactersMovesNoOtherLine) {
+  write_game_cfg({std::string(80, 'T') + "/etc/passwd", "/bbs/door.sys", "QBBS",
+                  std::string(81, '4'), std::string(200, '5'), "2"});
   READ_GAME_CFG(game);
-  EXPECT_EQ(game.settings.game_title, std::string(58, 'T'));
+  EXPECT_EQ(game.settings.game_title, std::string(58, 'T') + "\n");
   EXPECT_EQ(game.settings.drop_file_path, "/bbs/door.sys");
   EXPECT_EQ(game.settings.bbs_name, "QBBS\n");
-  EXPECT_EQ(game.settings.drop_file_mode, 0);  // line 6 is now the blank line 5
+  EXPECT_EQ(game.settings.drop_file_mode, 2);
 }
 
 TEST_F(GameSettingsTest, FewerThanSixLinesGiveEmptyFieldsAndMode0) {
@@ -250,8 +272,8 @@ TEST_F(GameSettingsTest, AShortDoorSysGivesEmptyFields) {
   EXPECT_EQ(door.state().color_enabled, 0);
 }
 
-// Lines are read as at most 80 characters, as GAME.CFG's are: a longer one runs on into the lines
-// after it, and nothing runs past a field.
+// Lines are read as at most 80 characters, as GAME.CFG's are: the rest of a longer one is passed
+// over, and nothing runs past a field.
 TEST_F(GameSettingsTest, DoorSysTextsAreCutToTheirWidths) {
   auto lines = door_sys();
   lines[9] = std::string(26, 'n') + std::string(100000, 'x');
@@ -259,7 +281,22 @@ TEST_F(GameSettingsTest, DoorSysTextsAreCutToTheirWidths) {
   READ_GAME_CFG(game);
   READ_DOOR_SYS(game);
   EXPECT_EQ(door.caller.user_name, std::string(25, 'n'));
-  EXPECT_EQ(door.caller.city, std::string(24, 'x'));
+  EXPECT_EQ(door.caller.city, "Springfield");
+}
+
+// A long name once ran on into the lines after it, so that the caller's colours were read from
+// the minutes line.
+TEST_F(GameSettingsTest, ADoorSysNameOver80CharactersLeavesTheLaterLinesInPlace) {
+  auto lines = door_sys("COM1:", "GR", "45");
+  lines[9] = std::string(84, 'N');
+  write_mode_2(lines);
+  READ_GAME_CFG(game);
+  READ_DOOR_SYS(game);
+  EXPECT_EQ(door.caller.user_name, std::string(25, 'N'));
+  EXPECT_EQ(door.caller.city, "Springfield");
+  EXPECT_EQ(door.caller.security_level, 110);
+  EXPECT_EQ(door.caller.minutes_left, 45);
+  EXPECT_EQ(door.state().color_enabled, 1);
 }
 
 TEST_F(GameSettingsTest, BinaryBytesAndABigDoorSysReadSafely) {

@@ -1,6 +1,7 @@
 #include "play/pickmasters.hpp"
 
 #include "play/play_fixture.hpp"
+#include "pool/file_error.hpp"
 
 namespace qpool::test {
 namespace {
@@ -60,6 +61,12 @@ TEST_F(PickmastersTest, RecordsWithTwoCommasAreIgnored) {
   const auto screen = show(" ");
   EXPECT_EQ(screen->row_text(11).substr(0, 3), " BO");
   EXPECT_EQ(screen->row_text(12), "");
+}
+
+TEST_F(PickmastersTest, ATopPickFilThatCannotBeReadIsFileError2) {
+  std::filesystem::create_directory(dir() / "TOP_PICK.FIL");
+  EXPECT_EQ(run([&] { SHOW_PICKMASTERS(s); }), 1);
+  EXPECT_EQ(read("error.fil"), std::string(file_error_text(FileError::GET_PICKMASTERS)) + "\r\n");
 }
 
 TEST_F(PickmastersTest, WithoutTheFileNothingIsShown) {

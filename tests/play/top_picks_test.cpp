@@ -1,6 +1,7 @@
 #include "play/top_picks.hpp"
 
 #include "play/play_fixture.hpp"
+#include "pool/file_error.hpp"
 
 namespace qpool::test {
 namespace {
@@ -91,6 +92,13 @@ TEST_F(TopPicksTest, ControlBytesInARecordShowAsBlanks) {
   const auto screen = list(" ");
   EXPECT_EQ(screen->row_text(5),
             "        JO [2JSMITH                        1           3           75 X%");
+}
+
+// A TOP_PICK.FIL that is there but cannot be read is no empty list.
+TEST_F(TopPicksTest, ATopPickFilThatCannotBeReadIsFileError3) {
+  std::filesystem::create_directory(dir() / "TOP_PICK.FIL");
+  EXPECT_EQ(run([&] { TOP_SCORE(s); }), 1);
+  EXPECT_EQ(read("error.fil"), std::string(file_error_text(FileError::TOP_SCORE)) + "\r\n");
 }
 
 TEST_F(TopPicksTest, ABlankLineEndsTheRecords) {

@@ -47,5 +47,37 @@ TEST_P(BadInput, EveryReaderCopesAndOnlyThePoolsFilesAreWritten) {
 INSTANTIATE_TEST_SUITE_P(Files, BadInput,
                          testing::Values(kMegabyteLine, kBinary, std::string("\r")));
 
+// A pool file that is there but cannot be read (here a directory of its name) is the file error of
+// its reader, never an empty file.
+class UnreadableFile : public PoolTest {};
+
+TEST_F(UnreadableFile, IsTheFileErrorOfItsReader) {
+  struct Case {
+    const char* name;
+    void (*reader)(Session&);
+    FileError code;
+  };
+  const Case cases[] = {
+      {"POOL.CFG", [](Session& s) { READ_POOL_CFG(s); }, FileError::READ_POOL_CFG},
+      {"4.DAT", TEAMLOAD, FileError::TEAMLOAD},
+      {"WIN.FIL", GET_WIN, FileError::GET_WIN},
+      {"0.usr", IS_PLAYER_NEW, FileError::IS_PLAYER_NEW},
+      {"0.usr", GET_PICK, FileError::GET_PICK},
+      {"0.usr", BEST_SCORE, FileError::BEST_SCORE},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_directory(dir.path / c.name);
+    std::filesystem::remove(dir.path / "error.fil");
+    s.config.current_period = 4;
+    s.player.OLDUSER = "0.usr";
+    s.player.player_is_new = 'N';
+    s.result_line = "4-1\n";
+    EXPECT_EQ(exit_code_of([&] { c.reader(s); }), 1) << c.name;
+    EXPECT_EQ(error_code_written(), static_cast<int>(c.code)) << c.name;
+    EXPECT_FALSE(s.lock.held()) << c.name;
+    std::filesystem::remove(dir.path / c.name);
+  }
+}
+
 }  // namespace
 }  // namespace qpool

@@ -1,68 +1,51 @@
 #include "door/call/drop_files.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 #include <string>
-#include <system_error>
 
-#include "text/until_nul.hpp"
+#include "disk/read_file.hpp"
+#include "text/dos_lines.hpp"
 
 namespace qpool::door {
 
 namespace {
 
-constexpr char kEndOfText = 0x1A;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// The file's length; nothing for what has no length of its own (a directory, a device).
-std::optional<std::size_t> file_length(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return std::nullopt;
-  return static_cast<std::size_t>(size);
-}
+// Each line is taken whole and seen up to its first NUL; a CR at the very end of the text is
+// dropped.
+constexpr text::LineRules kDropFileLine{.drop_final_cr = true, .nul_ends_line = true};
 
 }  // namespace
 
 DoorOpenResult LineReader::load(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return DOOR_ERR_OPEN;
-  const File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return DOOR_ERR_OPEN;
-  const auto size = file_length(path);
-  if (!size || *size == 0) return DOOR_ERR_READ;
-  if (*size > kMaxFileBytes) return DOOR_ERR_MEMORY;
-  buffer_.reset(new (std::nothrow) char[*size + 2]);
-  if (!buffer_) return DOOR_ERR_MEMORY;
-  const std::size_t got = std::fread(buffer_.get(), 1, *size, file.get());
-  if (got == 0) return DOOR_ERR_READ;
-  buffer_[got] = kEndOfText;  // the text ends here even if no 1Ah came before
-  split(std::string_view(buffer_.get(), got));
+  disk::FileBytes file;
+  try {
+    file = disk::read_file(path, kMaxFileBytes);
+  } catch (const std::bad_alloc&) {
+    return DOOR_ERR_MEMORY;
+  }
+  switch (file.read) {
+    case disk::Read::OK:
+      break;
+    case disk::Read::NOT_OPENED:
+      return DOOR_ERR_OPEN;
+    case disk::Read::FAILED:
+      return DOOR_ERR_READ;
+    case disk::Read::TOO_BIG:
+      return DOOR_ERR_MEMORY;
+  }
+  if (file.bytes.empty()) return DOOR_ERR_READ;
+  bytes_ = std::move(file.bytes);
+  split(bytes_);
   return DOOR_OK;
 }
 
 void LineReader::split(std::string_view bytes) {
   lines_.clear();
   next_ = 0;
-  std::string_view text = bytes.substr(0, bytes.find(kEndOfText));
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  while (!text.empty()) {
-    const std::size_t lf = text.find('\n');
-    if (lf == std::string_view::npos) {
-      lines_.push_back(text::until_nul(text));
-      break;
-    }
-    std::string_view line = text.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines_.push_back(text::until_nul(line));
-    text.remove_prefix(lf + 1);
-  }
+  const std::string_view text = text::dos_text(bytes);
+  std::size_t at = 0;
+  while (const auto line = text::next_line(text, at, kDropFileLine)) lines_.push_back(line->text);
 }
 
 std::optional<std::string_view> LineReader::take() {

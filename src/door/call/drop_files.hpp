@@ -5,8 +5,8 @@
 // stays on), texts are cut to their widths and numbers that do not parse are 0.
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,14 +15,19 @@
 
 namespace qpool::door {
 
-// A drop file read in one piece and split into lines where they lie. A line ends at CR LF (or at
-// a bare LF, as drop files written on Linux have it); a lone CR stays in the line, a CR that is
-// the text's last byte is dropped, 1Ah ends the text, and a last line without a line end still
-// counts. A line is seen up to its first NUL byte, as the texts it fills end there.
+// A drop file read in one piece and split into lines where they lie, by the rules of every DOS
+// text file (text::next_line): CR LF or a bare LF ends a line, a lone CR stays in it, 1Ah ends
+// the text. A CR that is the text's last byte is dropped, and a line is seen up to its first NUL
+// byte, as the texts it fills end there.
 class LineReader {
  public:
   // The largest drop file the door takes into memory; a bigger one is refused as "no memory".
   static constexpr std::size_t kMaxFileBytes = 64u << 20;
+
+  LineReader() = default;
+  // The lines point into the reader's own copy of the text.
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
 
   // Opens the file read-only and reads it whole: DOOR_OK, DOOR_ERR_OPEN, DOOR_ERR_READ (a read
   // that fails or gives no bytes) or DOOR_ERR_MEMORY.
@@ -37,7 +42,7 @@ class LineReader {
   std::size_t lines_taken() const { return next_; }
 
  private:
-  std::unique_ptr<char[]> buffer_;
+  std::string bytes_;
   std::vector<std::string_view> lines_;
   std::size_t next_ = 0;
 };

@@ -1,0 +1,34 @@
+#pragma once
+// The one way the door reads a file: opened read-only, read whole in one go and closed again, so
+// that a file that is there but cannot be read (a directory of that name, a failing disk) is known
+// at once and never taken for an empty file.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qpool::disk {
+
+enum class Read {
+  OK,
+  NOT_OPENED,  // no such file, no permission, or a directory (no file to DOS)
+  FAILED,      // opened, but a read failed
+  TOO_BIG,     // more bytes than the reader takes; nothing is read
+};
+
+struct FileBytes {
+  Read read = Read::NOT_OPENED;
+  std::string bytes;
+};
+
+inline constexpr std::size_t kAnySize = SIZE_MAX;
+
+// The file `name` in the directory open on `dir_fd` (AT_FDCWD for a path of its own).
+FileBytes read_file_at(int dir_fd, const char* name, std::size_t limit = kAnySize);
+FileBytes read_file(const std::filesystem::path& path, std::size_t limit = kAnySize);
+
+// The bytes of a file; nothing when it cannot be opened or read.
+std::optional<std::string> read_bytes(const std::filesystem::path& path);
+
+}  // namespace qpool::disk
