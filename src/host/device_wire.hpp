@@ -30,6 +30,11 @@ class DeviceWire : public pc::Wire {
   void set_rts(bool on) override;
 
   bool opened() const { return line_ != nullptr; }
+  // The caller is gone (SIGHUP): the carrier drops.
+  void hang_up() {
+    if (line_) line_->hang_up();
+    sampled_at_ms_ = 0;
+  }
 
  private:
   void open_once();

@@ -11,6 +11,7 @@
 
 #include "host/headless_console.hpp"
 #include "host/line_map.hpp"
+#include "host/signals.hpp"
 #include "host/terminal_console.hpp"
 
 namespace qpool::host {
@@ -68,8 +69,36 @@ bool same_file(int a, int b) {
 
 }  // namespace
 
+// The signals that end a call are installed after the console's own handlers, which give the
+// terminal back on the signals that still end the process.
 HostMachine::HostMachine(const ConsoleMaker& make_console)
-    : console_(make_console(clock_)), pc_(clock_, *console_) {}
+    : console_(make_console(clock_)), pc_(clock_, *console_) {
+  SignalWatch::install();
+  clock_.add_input(SignalWatch::wake_fd(), [] {});
+  pc_.add_device_step([this] { check_host_events(); });
+}
+
+// A remote caller who is gone drops the line's carrier, and the door's carrier watch ends the
+// call as a lost carrier. Without a remote line the sysop's terminal is the only line: its
+// hang-up, like SIGHUP, ends the call as Ctrl-Break does. SIGTERM (a BBS shutting down) and
+// SIGINT end it as Ctrl-Break does.
+void HostMachine::check_host_events() {
+  const CallSignal signal = SignalWatch::take();
+  const bool console_gone = console_->hung_up() && !console_hang_up_seen_;
+  if (console_gone) console_hang_up_seen_ = true;
+  if (signal == CallSignal::NONE && !console_gone) return;
+  bool remote = false;
+  if (fossil_) remote = true;
+  for (const auto& wire : uart_wires_) remote = remote || wire->opened();
+  if (signal == CallSignal::HANG_UP && remote) {
+    if (fossil_) fossil_->line().hang_up();
+    for (const auto& wire : uart_wires_) wire->hang_up();
+    return;
+  }
+  if (signal == CallSignal::NONE && remote) return;  // the sysop's screen went; the call goes on
+  pc::Regs regs;
+  pc_.int86(pc::Pc::kBreakVector, regs);
+}
 
 HostMachine::~HostMachine() { finish(); }
 
@@ -106,6 +135,7 @@ void HostMachine::attach_uarts(std::optional<pc::ComPort> extra) {
 }
 
 void HostMachine::finish() {
+  SignalWatch::remove();
   pc_.render();
   if (fossil_) fossil_->flush();
   raw_output_.reset();

@@ -40,6 +40,8 @@ class HostMachine {
   void attach_uarts(std::optional<pc::ComPort> extra);
   // Shows the last frame (the closing message of the call) and gives the terminals back.
   void finish();
+  // Acts on the signals that came and on a sysop's terminal that hung up; run at every service.
+  void check_host_events();
 
  private:
   HostClock clock_;
@@ -51,6 +53,7 @@ class HostMachine {
   std::unique_ptr<RawTerminal> raw_input_;
   std::unique_ptr<RawTerminal> raw_output_;
   std::unique_ptr<HostFossil> fossil_;
+  bool console_hang_up_seen_ = false;
 };
 
 // The machine for this run. `fossil_port` is the FOSSIL port the door's port option names, if it

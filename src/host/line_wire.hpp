@@ -25,6 +25,8 @@ class LineWire : public pc::Wire {
   virtual bool hang_up_wakes() const = 0;
   // True once the other side is known to be gone (end of file, a hang-up, a broken pipe).
   virtual bool hung_up() const = 0;
+  // The host learned by other means (SIGHUP) that the caller is gone: the carrier drops.
+  virtual void hang_up() = 0;
 };
 
 // A serial device. Input and output processing are switched off (no echo, no canonical mode, no
@@ -45,6 +47,7 @@ class TtyWire : public LineWire {
   int send_fd() const override { return fd_.get(); }
   bool hang_up_wakes() const override { return !has_modem_lines_; }
   bool hung_up() const override { return hung_up_; }
+  void hang_up() override { hung_up_ = true; }
 
  private:
   TtyWire(disk::UniqueFd fd, const termios& saved, bool has_modem_lines);
@@ -74,6 +77,7 @@ class StreamWire : public LineWire {
   int send_fd() const override { return out_fd_; }
   bool hang_up_wakes() const override { return true; }
   bool hung_up() const override { return hung_up_; }
+  void hang_up() override { hung_up_ = true; }
 
  private:
   void note_error(int error);

@@ -37,6 +37,7 @@ class TerminalConsole : public pc::SysopConsole {
   void render(const pc::Video& video) override;
   void pump(pc::Keyboard& keyboard) override;
   bool take_break() override;
+  bool hung_up() const override { return hung_up_; }
   void beep() override;
   void dos_output(std::span<const std::uint8_t> bytes) override;
   void restore() override;

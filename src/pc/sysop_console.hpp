@@ -27,6 +27,8 @@ class SysopConsole {
   virtual void dos_display(std::uint8_t) {}
   // Gives the terminal back as it was found; safe to call more than once.
   virtual void restore() {}
+  // True once the console's terminal has hung up (closed, or gone with its session).
+  virtual bool hung_up() const { return false; }
 };
 
 }  // namespace qpool::pc

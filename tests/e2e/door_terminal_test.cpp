@@ -108,7 +108,7 @@ TEST_F(DoorOnTerminal, CtrlCOnTheSysopsKeyboardEndsTheRunAndGivesTheTerminalBack
 }
 
 TEST_F(DoorOnTerminal, ASignalThatEndsTheProgramStillGivesTheTerminalBack) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
+  for (int sig : {SIGQUIT, SIGSEGV, SIGABRT}) {
     SCOPED_TRACE(strsignal(sig));
     PtyOptions with = options();
     // The sanitizers would take the fatal signals for a report of their own.
@@ -118,6 +118,23 @@ TEST_F(DoorOnTerminal, ASignalThatEndsTheProgramStillGivesTheTerminalBack) {
     run.send_signal(sig);
     const PtyExit end = run.wait_exit();
     EXPECT_EQ(end.signal, sig);
+    expect_terminal_given_back(run);
+  }
+}
+
+// SIGTERM (a BBS shutting down), SIGHUP and SIGINT end the call through the door's own closing
+// path: the process ends with the code of an ended call, never killed where it stood.
+TEST_F(DoorOnTerminal, TheSignalsThatEndACallCloseTheDoorAndGiveTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    write_local_call();
+    PtyRun run(options());
+    ASSERT_TRUE(run.wait_for("p r e s e n t s")) << run.screen().text();
+    run.send_signal(sig);
+    EXPECT_TRUE(run.wait_ended(10s));
+    const PtyExit end = run.wait_exit();
+    EXPECT_TRUE(end.exited) << "signal " << end.signal;
+    EXPECT_EQ(end.code, 1);
     expect_terminal_given_back(run);
   }
 }
