@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <set>
@@ -43,7 +44,16 @@ void seed_pool(const TempDir& dir) {
   }
 }
 
-// The child: saves of regular and new callers and results updates, until it is killed.
+// Once a season is complete the sysop starts the next one at period 1, replacing POOL.CFG whole.
+void start_next_season(const std::filesystem::path& dir) {
+  std::ifstream config(dir / "POOL.CFG");
+  if (config.get() != 'C') return;
+  std::ofstream(dir / "season.tmp") << "U\r\n1\r\nJO SYSOP\r\nF\r\n";
+  std::filesystem::rename(dir / "season.tmp", dir / "POOL.CFG");
+}
+
+// The child: saves of regular and new callers and results updates, period after period and
+// season after season, until it is killed.
 int saves_and_updates(const std::filesystem::path& dir, unsigned seed) {
   for (unsigned i = seed;; ++i) {
     const std::string period = std::to_string(i * 7 % kPeriods + 1);
@@ -53,7 +63,10 @@ int saves_and_updates(const std::filesystem::path& dir, unsigned seed) {
       test::save_picks_as(dir, "NEW " + std::to_string(i % kNewNames),
                           period + "-" + marks_of(i + 1) + "\n");
     }
-    if (i % 5 == 0) test::update_period(dir, marks_of(i + 2), static_cast<int>(i % kPeriods) + 1);
+    if (i % 5 == 0) {
+      start_next_season(dir);
+      test::update_period(dir, marks_of(i + 2));
+    }
   }
 }
 

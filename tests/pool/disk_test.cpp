@@ -76,11 +76,7 @@ class Disk : public PoolTest {
     READ_POOL_CFG(s);
     TEAMLOAD(s);
     s.result_line = "4-11\n";
-    BEST_SCORE(s);
-    s.config.status_line = "U\n";
-    s.config.current_period = 5;
-    s.config.period_text = "5\n";
-    SAVE_CONFIG(s);
+    record_results(s);
   }
 
  protected:
@@ -118,11 +114,7 @@ TEST_F(Disk, AnUpdateCutShortByAFullDiskIsRedoneWhole) {
               READ_POOL_CFG(again);
               TEAMLOAD(again);
               again.result_line = "4-11\n";
-              BEST_SCORE(again);
-              again.config.status_line = "U\n";
-              again.config.current_period = 5;
-              again.config.period_text = "5\n";
-              SAVE_CONFIG(again);
+              record_results(again);
             }),
             0);
   EXPECT_EQ(dir.read("POOL.CFG"), "U\r\n5\r\nJO SYSOP\r\nF\r\n");

@@ -22,13 +22,7 @@ class Results : public PoolTest {
     READ_POOL_CFG(s);
     TEAMLOAD(s);
     s.result_line = result_line;
-    return exit_code_of([&] {
-      BEST_SCORE(s);
-      s.config.status_line = "U\n";
-      s.config.current_period = static_cast<std::int16_t>(period + 1);
-      s.config.period_text = std::to_string(period + 1) + "\n";
-      SAVE_CONFIG(s);
-    });
+    return exit_code_of([&] { record_results(s); });
   }
 };
 
