@@ -7,6 +7,7 @@
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
 #include "pool/scoring.hpp"
+#include "pool/update_journal.hpp"
 #include "text/decimal.hpp"
 
 namespace qpool {
@@ -59,6 +60,7 @@ void SAVE_CONFIG(Session& s) {
   const auto written = disk::replace_file(pool_io::pool_path(s.dir, "pool.cfg"), s.dir / "pool.tmp",
                                           disk::to_dos_text(text));
   if (written != disk::Replaced::OK) detail::file_error(s, FileError::SAVE_CONFIG);
+  detail::end_update_journal(s);
   unlock_pool(s);
   end_program(0);
 }

@@ -7,6 +7,7 @@
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
 #include "pool/scoring.hpp"
+#include "pool/update_journal.hpp"
 #include "text/decimal.hpp"
 
 namespace qpool {
@@ -71,41 +72,6 @@ void scan_best_players(Session& s, Score&& score) {
   }
 }
 
-// Rewrites `target` without the lines `drop` picks, when it holds any.
-bool drop_lines(const std::filesystem::path& target, const std::filesystem::path& temp,
-                bool (*drop)(std::string_view, int), int period) {
-  if (!disk::find_any_case(target.parent_path(), target.filename().string())) return true;
-  auto lines = detail::read_all_lines(target);
-  if (!lines) return false;
-  const auto kept = std::erase_if(*lines, [&](const std::string& l) { return drop(l, period); });
-  if (kept == 0) return true;
-  return disk::replace_file(target, temp, disk::to_dos_text(detail::join_lines(*lines))) ==
-         disk::Replaced::OK;
-}
-
-bool is_record_of_period(std::string_view line, int period) {
-  const auto record = parse_top_pick_record(line);
-  return record && text::leading_decimal(record->period) == period;
-}
-
-bool is_result_of_period(std::string_view line, int period) {
-  return is_line_of_period(line, period);
-}
-
-// An update of this period that failed part way (or an earlier one the sysop is redoing) left
-// records and perhaps a result line; they go, so that the files end as one update leaves them.
-void forget_earlier_update(Session& s) {
-  const int period = s.config.current_period;
-  if (!drop_lines(pool_io::pool_path(s.dir, "top_pick.fil"), s.dir / "top_pick.tmp",
-                  is_record_of_period, period)) {
-    detail::file_error(s, FileError::SAVE_BEST);
-  }
-  if (!drop_lines(pool_io::pool_path(s.dir, "win.fil"), s.dir / "win.tmp", is_result_of_period,
-                  period)) {
-    detail::file_error(s, FileError::SAVE_WINDATA);
-  }
-}
-
 }  // namespace
 
 void GET_WIN(Session& s) {
@@ -148,7 +114,10 @@ void BEST_SCORE(Session& s) {
 void BUILD_STRING(Session& s) {
   detail::end_if_call_ended(s);
   lock_pool(s);
-  forget_earlier_update(s);
+  // An earlier run of this update that did not finish is taken back first, so that the files end
+  // as one update leaves them.
+  detail::roll_back_unfinished_update(s);
+  detail::start_update_journal(s, s.best_correct > 0);
   if (s.best_correct > 0) {
     // Opened by the first record (which may rewrite the file) and held for the others, a write
     // each; closed however the scan ends, so a TOP_PICK.FIL replaced later is never appended to

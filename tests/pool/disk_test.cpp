@@ -105,7 +105,7 @@ TEST_F(Disk, AFullDiskDamagesNoPlayerFile) {
 
 TEST_F(Disk, AnUpdateCutShortByAFullDiskIsRedoneWhole) {
   fill_disk();
-  // The lines fit in the files' last blocks; the new POOL.CFG does not.
+  // The update's journal, a new file, does not fit: nothing is appended and POOL.CFG stays.
   EXPECT_EQ(exit_code_of([&] { update_results(); }), 1);
   EXPECT_EQ(dir.read("POOL.CFG"), "W\r\n4\r\nJO SYSOP\r\nF\r\n");
   fs::remove(dir.path / "filler");
