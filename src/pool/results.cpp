@@ -3,12 +3,10 @@
 #include "disk/append_file.hpp"
 #include "disk/files.hpp"
 #include "disk/text_file.hpp"
-#include "disk/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
 #include "pool/scoring.hpp"
 #include "pool/update_journal.hpp"
-#include "text/decimal.hpp"
 
 namespace qpool {
 

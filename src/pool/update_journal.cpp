@@ -118,42 +118,45 @@ bool put_back(const Session& s, const File& file) {
 }
 
 // How the file `name` stands before the update: a line appended to it goes at its end (its
-// length is kept), or the update rewrites it (its bytes are kept). Nothing when it cannot be read.
-std::optional<File> file_before(const Session& s, std::string_view name, bool stop_at_blank) {
+// length is kept), or the update rewrites it (its bytes are kept). A file that cannot be read is
+// the file error of its write.
+File file_before(Session& s, std::string_view name, bool stop_at_blank) {
   File file;
   file.name = name;
   const auto path = pool_io::pool_path(s.dir, name);
   const disk::FileEnd end = disk::file_end(path);
   if (end.found == disk::FileEnd::Found::MISSING) return file;
-  if (end.found == disk::FileEnd::Found::UNREADABLE) return std::nullopt;
+  if (end.found == disk::FileEnd::Found::UNREADABLE) detail::file_error(s, code_of(name));
   if (!stop_at_blank && end.at_line_start()) {
     file.was = File::Was::LENGTH;
     file.length = end.length;
     return file;
   }
-  const auto bytes = disk::read_bytes(path);
-  if (!bytes) return std::nullopt;
+  auto bytes = disk::read_bytes(path);
+  if (!bytes) detail::file_error(s, code_of(name));
   if (detail::takes_line_at_end(*bytes, stop_at_blank)) {
     file.was = File::Was::LENGTH;
     file.length = bytes->size();
   } else {
     file.was = File::Was::BYTES;
-    file.bytes = *bytes;
+    file.bytes = std::move(*bytes);
   }
   return file;
+}
+
+std::string file_line(const File& file) {
+  std::string line = file.name + " " + std::string(word_of(file.was));
+  if (file.was == File::Was::LENGTH) line += " " + std::to_string(file.length);
+  if (file.was == File::Was::BYTES)
+    line += " " + std::to_string(file.bytes.size()) + "\n" + file.bytes;
+  return line + "\n";
 }
 
 }  // namespace
 
 std::string journal_text(const UpdateJournal& journal) {
   std::string text = std::string(kHeading) + "\nPERIOD " + std::to_string(journal.period) + "\n";
-  for (const File& file : journal.files) {
-    text += file.name + " " + std::string(word_of(file.was));
-    if (file.was == File::Was::LENGTH) text += " " + std::to_string(file.length);
-    if (file.was == File::Was::BYTES)
-      text += " " + std::to_string(file.bytes.size()) + "\n" + file.bytes;
-    text += "\n";
-  }
+  for (const File& file : journal.files) text += file_line(file);
   return text;
 }
 
@@ -187,17 +190,12 @@ void roll_back_unfinished_update(Session& s) {
 }
 
 void start_update_journal(Session& s, bool with_records) {
-  const FileError code = with_records ? FileError::SAVE_BEST : FileError::SAVE_WINDATA;
   UpdateJournal journal{s.config.current_period, {}};
-  for (const auto& [name, stop_at_blank] : {std::pair{kTopPick, false}, std::pair{kWin, true}}) {
-    if (name == kTopPick && !with_records) continue;
-    auto file = file_before(s, name, stop_at_blank);
-    if (!file) file_error(s, code_of(name));
-    journal.files.push_back(std::move(*file));
-  }
+  if (with_records) journal.files.push_back(file_before(s, kTopPick, false));
+  journal.files.push_back(file_before(s, kWin, true));
   if (disk::replace_file(journal_path(s), s.dir / "jnl.tmp", journal_text(journal)) !=
       disk::Replaced::OK) {
-    file_error(s, code);
+    file_error(s, with_records ? FileError::SAVE_BEST : FileError::SAVE_WINDATA);
   }
 }
 

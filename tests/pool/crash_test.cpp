@@ -190,7 +190,8 @@ TEST(Crash, AKilledSaveOrUpdateLeavesEveryFileWhole) {
   for (; rounds < 300 && std::chrono::steady_clock::now() < deadline; ++rounds) {
     const unsigned seed = static_cast<unsigned>(rounds) * 1000u;
     const pid_t child = test::fork_child([&] { return saves_and_updates(dir.path, seed); });
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    // Long enough for an update to finish now and then: each costs several flushes to disk.
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
     kill(child, SIGKILL);
     EXPECT_EQ(test::wait_child(child), -1);
     expect_whole_pool(dir);
@@ -199,7 +200,13 @@ TEST(Crash, AKilledSaveOrUpdateLeavesEveryFileWhole) {
   }
   EXPECT_GE(rounds, 30);
   EXPECT_NE(dir.read("0.usr"), seeded);  // the children did save
-  EXPECT_TRUE(dir.has("win.fil"));       // ... and update
+  // ... and update: an update cut short leaves its journal until the next one takes it back.
+  EXPECT_TRUE(dir.has("win.fil") || dir.has("qpool.jnl"));
+  // The update after the last one killed leaves the results as finished updates write them.
+  start_next_season(dir.path);
+  EXPECT_EQ(test::update_period(dir.path, "12T12"), 0);
+  expect_whole_results(dir);
+  EXPECT_FALSE(dir.has("qpool.jnl"));
 }
 
 }  // namespace
