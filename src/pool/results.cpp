@@ -44,6 +44,7 @@ void scan_players(Session& s, FileError code, Score&& score) {
   }
 }
 
+// The scan remembers the players at the best count so far: a higher count forgets the others.
 void remember_picker(BestPickers& best, unsigned number, int correct, int before) {
   if (!earns_record(correct, best_count_after(before, correct))) return;
   if (correct > before) {
