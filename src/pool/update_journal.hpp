@@ -40,11 +40,12 @@ namespace detail {
 
 // Puts TOP_PICK.FIL and WIN.FIL back as the journal of an unfinished update of the current period
 // says they were. A journal of another period belongs to an update the sysop has moved past: the
-// files stay as they are and the next journal replaces it. File error 15 or 16 when a file
-// cannot be put back.
+// files stay as they are and the next journal replaces it. A file that cannot be put back is the
+// file error of its write (SAVE_BEST, SAVE_WINDATA).
 void roll_back_unfinished_update(Session& s);
 // Writes the journal of this update before its first write: WIN.FIL, and TOP_PICK.FIL when the
-// update gives records. File error 15 (records) or 16 (only a result line) when it cannot.
+// update gives records. When it cannot, the file error of the write that was next: SAVE_BEST
+// (records) or SAVE_WINDATA (only a result line).
 void start_update_journal(Session& s, bool with_records);
 // The update is done: POOL.CFG holds the next period.
 void end_update_journal(Session& s);
