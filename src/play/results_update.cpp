@@ -10,9 +10,6 @@ namespace qpool {
 
 namespace {
 
-// POOL.CFG holds two digits of period: the season cannot go on past this one.
-constexpr int kLastPeriod = 99;
-
 std::string& result_line(Session& s) { return s.result_line; }
 
 // Nothing is written: the status stays W for the updater's next call.
@@ -33,15 +30,6 @@ constexpr EntryScreen kUpdate = {
     .on_last_mark = CONFIRM_RESULTS,
 };
 
-// The period is stored: status U and the next period, or the end of the season.
-void open_next_period(Session& s) {
-  PoolConfig& config = s.config;
-  config.status_line = "U\n";
-  ++config.current_period;
-  config.period_text = std::to_string(config.current_period) + "\n";
-  if (config.current_period > kLastPeriod) config.status_line = "C\n";
-}
-
 }  // namespace
 
 void UPDATE_RESULTS(Session& s) {
@@ -57,12 +45,7 @@ EntryNext RESULT_KEYS(Session& s) { return read_entry_keys(s, kUpdate); }
 
 EntryNext CONFIRM_RESULTS(Session& s) {
   if (!ask_information_correct(s)) return EntryNext::START_AGAIN;
-  // One lock from the first player file read to the new POOL.CFG: no other node changes a player
-  // file between the scoring and the period's advance.
-  const PoolLockGuard lock(s);
-  BEST_SCORE(s);
-  open_next_period(s);
-  SAVE_CONFIG(s);
+  record_results(s);
 }
 
 }  // namespace qpool

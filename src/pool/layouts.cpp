@@ -1,5 +1,5 @@
-// The small rules every reader of the pool's lines follows: names, period numbers, the
-// percentage, the fields of a TOP_PICK.FIL record.
+// The small rules every reader of the pool's lines follows: names, period numbers, the fields
+// of a TOP_PICK.FIL record.
 #include <cctype>
 #include <string>
 
@@ -37,11 +37,6 @@ bool is_line_of_period(std::string_view line, int period) {
   const std::size_t minus = line.find('-');
   return minus != std::string_view::npos && line.size() - minus - 1 <= kMostMarks &&
          period_of_line(line) == period;
-}
-
-int pick_percentage(int correct, int game_count) {
-  if (game_count <= 0 || correct <= 0) return 0;
-  return correct * 100 / game_count;
 }
 
 std::optional<TopPickRecord> parse_top_pick_record(std::string_view line) {

@@ -6,13 +6,13 @@
 #include "disk/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
+#include "pool/scoring.hpp"
+#include "pool/update_journal.hpp"
 #include "text/decimal.hpp"
 
 namespace qpool {
 
 namespace {
-
-constexpr int kLastPeriod = 99;  // the period line holds two digits
 
 [[noreturn]] void abort_without_config(Session& s) {
   s.door.door_clear_screen();
@@ -28,10 +28,8 @@ void read_config_lines(disk::TextFile& file, PoolConfig& config) {
   }
 }
 
-bool season_ends_at(const Session& s) {
-  const int period = s.config.current_period;
-  return period > kLastPeriod ||
-         !disk::find_any_case(s.dir, std::to_string(period) + ".DAT").has_value();
+bool has_schedule(const Session& s, int period) {
+  return disk::find_any_case(s.dir, std::to_string(period) + ".DAT").has_value();
 }
 
 }  // namespace
@@ -53,13 +51,16 @@ bool READ_POOL_CFG(Session& s) {
 void SAVE_CONFIG(Session& s) {
   detail::end_if_call_ended(s);
   PoolConfig& config = s.config;
-  if (season_ends_at(s)) config.status_line = "C\n";
+  if (season_ends_at(config.current_period, has_schedule(s, config.current_period))) {
+    config.status_line = "C\n";
+  }
   const std::string text =
       config.status_line + config.period_text + config.updater_line + config.sport_line;
   lock_pool(s);
   const auto written = disk::replace_file(pool_io::pool_path(s.dir, "pool.cfg"), s.dir / "pool.tmp",
                                           disk::to_dos_text(text));
   if (written != disk::Replaced::OK) detail::file_error(s, FileError::SAVE_CONFIG);
+  detail::end_update_journal(s);
   unlock_pool(s);
   end_program(0);
 }

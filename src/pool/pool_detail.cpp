@@ -60,6 +60,11 @@ bool insert_line(const std::filesystem::path& target, const std::filesystem::pat
 
 }  // namespace
 
+bool takes_line_at_end(std::string_view bytes, bool stop_at_blank) {
+  if (!bytes.empty() && bytes.back() != '\n') return false;
+  return !stop_at_blank || (bytes.find('\x1a') == std::string_view::npos && !has_blank_line(bytes));
+}
+
 bool append_visible_line(const std::filesystem::path& target, const std::filesystem::path& temp,
                          std::string line, bool stop_at_blank, bool sync) {
   if (line.empty() || line.back() != '\n') line += '\n';
@@ -67,7 +72,7 @@ bool append_visible_line(const std::filesystem::path& target, const std::filesys
     std::error_code ec;
     const auto bytes = disk::read_bytes(target);
     if (!bytes && std::filesystem::exists(target, ec)) return false;
-    if (bytes && (bytes->find('\x1a') != std::string::npos || has_blank_line(*bytes))) {
+    if (bytes && !takes_line_at_end(*bytes, stop_at_blank)) {
       return insert_line(target, temp, line, stop_at_blank);
     }
   }

@@ -24,6 +24,10 @@ std::string join_lines(const std::vector<std::string>& lines);
 // line that ends the list, by rewriting the file whole with the line put in before the blank.
 bool append_visible_line(const std::filesystem::path& target, const std::filesystem::path& temp,
                          std::string line, bool stop_at_blank, bool sync = true);
+// True when append_visible_line puts a line at the end of a file of `bytes` without rewriting it:
+// the file ends with a line end and, with `stop_at_blank`, holds no end-of-text byte and no blank
+// line.
+bool takes_line_at_end(std::string_view bytes, bool stop_at_blank);
 
 }  // namespace qpool::detail
 

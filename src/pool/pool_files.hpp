@@ -9,7 +9,12 @@
 
 #include <optional>
 
+#include "pool/scoring.hpp"
 #include "pool/session.hpp"
+
+namespace qpool::disk {
+class AppendFile;
+}
 
 namespace qpool {
 
@@ -33,18 +38,22 @@ void BEST_SCORE(Session& s);
 void BUILD_STRING(Session& s);
 // Builds s.top_pick_record for the player named `name` with s.correct of s.schedule.game_count.
 void FORMAT_TOP_PICK(Session& s, std::string_view name);
-// Appends s.top_pick_record to TOP_PICK.FIL and empties it.
+// Appends s.top_pick_record to TOP_PICK.FIL and empties it. The second form appends through
+// `records`, opening it after the first record it writes, so that a run of records costs a write
+// each.
 void SAVE_BEST(Session& s);
+void SAVE_BEST(Session& s, disk::AppendFile& records);
 // Appends s.result_line to WIN.FIL.
 void SAVE_WINDATA(Session& s);
+// The confirmed results of the current period put on disk, under one hold of the pool's lock:
+// every player scored, the records and the result line appended (BEST_SCORE), the next period
+// opened and POOL.CFG saved (SAVE_CONFIG), which ends the run.
+[[noreturn]] void record_results(Session& s);
 
 // A TOP_PICK.FIL line split into its four fields; nothing for a line that is not a record (fewer
 // than three commas, or a number field without digits). The name is what stands before the last
 // three commas, so a name holding a comma is kept whole.
 std::optional<TopPickRecord> parse_top_pick_record(std::string_view line);
-
-// The pick percentage: the integer part of 100 * correct / game_count.
-int pick_percentage(int correct, int game_count);
 
 // The pool's advisory lock (several nodes in one directory). SAVEPICKS and SAVE_CONFIG take it
 // for themselves; BEST_SCORE takes it for the whole results update and SAVE_CONFIG lets it go, so

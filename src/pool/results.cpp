@@ -1,28 +1,18 @@
 // The scoring of a period and the files it writes: TOP_PICK.FIL (the best pickers of every period)
 // and WIN.FIL (the results of every period).
+#include "disk/append_file.hpp"
 #include "disk/files.hpp"
 #include "disk/text_file.hpp"
-#include "disk/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
-#include "text/decimal.hpp"
+#include "pool/scoring.hpp"
+#include "pool/update_journal.hpp"
 
 namespace qpool {
 
 namespace {
 
 constexpr unsigned kLastNumber = 65534;
-
-// The marks of `pick_line` equal to the result at the same place; a U matches nothing.
-int count_correct(std::string_view pick_line, std::string_view result_line) {
-  const std::size_t minus = pick_line.find('-');
-  if (minus == std::string_view::npos) return 0;
-  int correct = 0;
-  for (std::size_t i = minus + 1; i < pick_line.size() && pick_line[i] != '\n'; ++i) {
-    if (i < result_line.size() && pick_line[i] == result_line[i] && pick_line[i] != 'U') ++correct;
-  }
-  return correct;
-}
 
 // The period's line of an opened player file, after its name line.
 std::optional<std::string> period_line(disk::TextFile& file, int period) {
@@ -54,8 +44,9 @@ void scan_players(Session& s, FileError code, Score&& score) {
   }
 }
 
+// The scan remembers the players at the best count so far: a higher count forgets the others.
 void remember_picker(BestPickers& best, unsigned number, int correct, int before) {
-  if (correct <= 0 || correct < before) return;
+  if (!earns_record(correct, best_count_after(before, correct))) return;
   if (correct > before) {
     best.numbers.clear();
     best.complete = true;
@@ -80,41 +71,6 @@ void scan_best_players(Session& s, Score&& score) {
   }
 }
 
-// Rewrites `target` without the lines `drop` picks, when it holds any.
-bool drop_lines(const std::filesystem::path& target, const std::filesystem::path& temp,
-                bool (*drop)(std::string_view, int), int period) {
-  if (!disk::find_any_case(target.parent_path(), target.filename().string())) return true;
-  auto lines = detail::read_all_lines(target);
-  if (!lines) return false;
-  const auto kept = std::erase_if(*lines, [&](const std::string& l) { return drop(l, period); });
-  if (kept == 0) return true;
-  return disk::replace_file(target, temp, disk::to_dos_text(detail::join_lines(*lines))) ==
-         disk::Replaced::OK;
-}
-
-bool is_record_of_period(std::string_view line, int period) {
-  const auto record = parse_top_pick_record(line);
-  return record && text::leading_decimal(record->period) == period;
-}
-
-bool is_result_of_period(std::string_view line, int period) {
-  return is_line_of_period(line, period);
-}
-
-// An update of this period that failed part way (or an earlier one the sysop is redoing) left
-// records and perhaps a result line; they go, so that the files end as one update leaves them.
-void forget_earlier_update(Session& s) {
-  const int period = s.config.current_period;
-  if (!drop_lines(pool_io::pool_path(s.dir, "top_pick.fil"), s.dir / "top_pick.tmp",
-                  is_record_of_period, period)) {
-    detail::file_error(s, FileError::SAVE_BEST);
-  }
-  if (!drop_lines(pool_io::pool_path(s.dir, "win.fil"), s.dir / "win.tmp", is_result_of_period,
-                  period)) {
-    detail::file_error(s, FileError::SAVE_WINDATA);
-  }
-}
-
 }  // namespace
 
 void GET_WIN(Session& s) {
@@ -135,7 +91,7 @@ void GET_WIN(Session& s) {
 
 void SCORE_PLAYER(Session& s, std::string_view pick_line) {
   s.correct = static_cast<std::int16_t>(s.correct + count_correct(pick_line, s.result_line));
-  if (s.correct > s.best_correct) s.best_correct = s.correct;
+  s.best_correct = static_cast<std::int16_t>(best_count_after(s.best_correct, s.correct));
 }
 
 void BEST_SCORE(Session& s) {
@@ -157,43 +113,48 @@ void BEST_SCORE(Session& s) {
 void BUILD_STRING(Session& s) {
   detail::end_if_call_ended(s);
   lock_pool(s);
-  // The records' descriptor lives only in this scan, however it ends: a replaced TOP_PICK.FIL
-  // must never be appended to through the old file's descriptor.
-  s.top_pick_out.close();
-  const struct CloseRecords {
-    disk::AppendFile& file;
-    ~CloseRecords() { file.close(); }
-  } close_records{s.top_pick_out};
-  forget_earlier_update(s);
+  // An earlier run of this update that did not finish is taken back first, so that the files end
+  // as one update leaves them.
+  detail::roll_back_unfinished_update(s);
+  detail::start_update_journal(s, s.best_correct > 0);
   if (s.best_correct > 0) {
+    // Opened by the first record (which may rewrite the file) and held for the others, a write
+    // each; closed however the scan ends, so a TOP_PICK.FIL replaced later is never appended to
+    // through the old file's descriptor.
+    disk::AppendFile records;
     scan_best_players(s, [&](unsigned, const std::string& name, std::string_view pick_line) {
       s.correct = static_cast<std::int16_t>(count_correct(pick_line, s.result_line));
-      if (s.correct != s.best_correct) return;
+      if (!earns_record(s.correct, s.best_correct)) return;
       FORMAT_TOP_PICK(s, pool_io::without_line_end(name));
-      SAVE_BEST(s);
-      // After the first record the file ends with a line end: the others go through one
-      // descriptor, a write each.
-      if (!s.top_pick_out.is_open()) s.top_pick_out.open(pool_io::pool_path(s.dir, "top_pick.fil"));
+      SAVE_BEST(s, records);
     });
-    s.top_pick_out.close();
   }
   s.best_pickers.complete = false;  // the files may change once the lock is let go
   SAVE_WINDATA(s);
 }
 
 void FORMAT_TOP_PICK(Session& s, std::string_view name) {
-  s.top_pick_record = std::string(name) + "," + std::to_string(s.config.current_period) + "," +
-                      std::to_string(s.correct) + "," +
-                      std::to_string(pick_percentage(s.correct, s.schedule.game_count)) + "\n";
+  s.top_pick_record =
+      top_pick_record(name, s.config.current_period, s.correct, s.schedule.game_count);
 }
 
 void SAVE_BEST(Session& s) {
+  disk::AppendFile records;
+  SAVE_BEST(s, records);
+}
+
+void SAVE_BEST(Session& s, disk::AppendFile& records) {
   detail::end_if_call_ended(s);
-  const bool appended =
-      s.top_pick_out.is_open()
-          ? s.top_pick_out.append(disk::to_dos_text(s.top_pick_record))
-          : detail::append_visible_line(pool_io::pool_path(s.dir, "top_pick.fil"),
-                                        s.dir / "top_pick.tmp", s.top_pick_record, false, false);
+  const auto path = pool_io::pool_path(s.dir, "top_pick.fil");
+  bool appended = false;
+  if (records.is_open()) {
+    appended = records.append(disk::to_dos_text(s.top_pick_record));
+  } else {
+    appended =
+        detail::append_visible_line(path, s.dir / "top_pick.tmp", s.top_pick_record, false, false);
+    // The file now ends with a line end: the records that follow need no look at it.
+    if (appended) records.open(path);
+  }
   if (!appended) detail::file_error(s, FileError::SAVE_BEST);
   s.top_pick_record.clear();
 }
@@ -201,9 +162,17 @@ void SAVE_BEST(Session& s) {
 void SAVE_WINDATA(Session& s) {
   detail::end_if_call_ended(s);
   if (!detail::append_visible_line(pool_io::pool_path(s.dir, "win.fil"), s.dir / "win.tmp",
-                                   s.result_line, true)) {
+                                   win_record(s.result_line), true)) {
     detail::file_error(s, FileError::SAVE_WINDATA);
   }
+}
+
+void record_results(Session& s) {
+  // No other node changes a player file between the scoring and the period's advance.
+  const PoolLockGuard lock(s);
+  BEST_SCORE(s);
+  open_next_period(s.config);
+  SAVE_CONFIG(s);
 }
 
 }  // namespace qpool

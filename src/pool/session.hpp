@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 
-#include "disk/append_file.hpp"
 #include "door/call/door.hpp"
 #include "pool/pool_lock.hpp"
 #include "pool/records.hpp"
@@ -26,7 +25,6 @@ struct Session {
   std::int16_t best_correct = 0;
   std::string top_pick_record;  // the TOP_PICK.FIL record being built, with its line end
   BestPickers best_pickers;
-  disk::AppendFile top_pick_out;  // TOP_PICK.FIL, held open by BUILD_STRING for its records
   EntryState entry;
   char last_key = ' ';
   PoolLock lock;  // held only inside a read-modify-write of the pool's files

@@ -39,7 +39,7 @@ TEST_P(BadInput, EveryReaderCopesAndOnlyThePoolsFilesAreWritten) {
     const std::string name = entry.path().filename().string();
     EXPECT_TRUE(name == "POOL.CFG" || name == "1.DAT" || name.ends_with(".usr") ||
                 name == "win.fil" || name == "top_pick.fil" || name == "qpool.lck" ||
-                name == "error.fil")
+                name == "qpool.jnl" || name == "error.fil")
         << name;
   }
 }

@@ -76,11 +76,7 @@ class Disk : public PoolTest {
     READ_POOL_CFG(s);
     TEAMLOAD(s);
     s.result_line = "4-11\n";
-    BEST_SCORE(s);
-    s.config.status_line = "U\n";
-    s.config.current_period = 5;
-    s.config.period_text = "5\n";
-    SAVE_CONFIG(s);
+    record_results(s);
   }
 
  protected:
@@ -109,7 +105,7 @@ TEST_F(Disk, AFullDiskDamagesNoPlayerFile) {
 
 TEST_F(Disk, AnUpdateCutShortByAFullDiskIsRedoneWhole) {
   fill_disk();
-  // The lines fit in the files' last blocks; the new POOL.CFG does not.
+  // The update's journal, a new file, does not fit: nothing is appended and POOL.CFG stays.
   EXPECT_EQ(exit_code_of([&] { update_results(); }), 1);
   EXPECT_EQ(dir.read("POOL.CFG"), "W\r\n4\r\nJO SYSOP\r\nF\r\n");
   fs::remove(dir.path / "filler");
@@ -118,11 +114,7 @@ TEST_F(Disk, AnUpdateCutShortByAFullDiskIsRedoneWhole) {
               READ_POOL_CFG(again);
               TEAMLOAD(again);
               again.result_line = "4-11\n";
-              BEST_SCORE(again);
-              again.config.status_line = "U\n";
-              again.config.current_period = 5;
-              again.config.period_text = "5\n";
-              SAVE_CONFIG(again);
+              record_results(again);
             }),
             0);
   EXPECT_EQ(dir.read("POOL.CFG"), "U\r\n5\r\nJO SYSOP\r\nF\r\n");

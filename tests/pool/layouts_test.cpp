@@ -35,16 +35,6 @@ TEST(IsLineOfPeriod, TakesNoLineOfMoreThanFifteenMarks) {
   EXPECT_FALSE(is_line_of_period("12\n", 12));
 }
 
-TEST(PickPercentage, IsTheExactIntegerPart) {
-  struct Case {
-    int correct, games, percent;
-  } cases[] = {{7, 10, 70},   {9, 10, 90}, {1, 3, 33}, {2, 3, 66}, {13, 15, 86},
-               {10, 10, 100}, {9, 12, 75}, {0, 5, 0},  {3, 0, 0}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(pick_percentage(c.correct, c.games), c.percent) << c.correct << "/" << c.games;
-  }
-}
-
 TEST(ParseTopPickRecord, SplitsAtTheLastThreeCommas) {
   const auto record = parse_top_pick_record("SMITH, JO,4,9,75\n");
   ASSERT_TRUE(record);

@@ -38,10 +38,9 @@ inline int save_picks_as(const std::filesystem::path& dir, const std::string& na
   return 0;
 }
 
-// A results update of the current period, as the updater's run makes it; ends with SAVE_CONFIG
-// opening period `next`.
-inline int update_period(const std::filesystem::path& dir, const std::string& result_marks,
-                         int next) {
+// A results update of the current period, as the updater's run makes it once the results are
+// confirmed; ends with SAVE_CONFIG opening the next period.
+inline int update_period(const std::filesystem::path& dir, const std::string& result_marks) {
   SimDoor sim;
   sim.open_local(false);
   Session s(sim.door, dir);
@@ -49,11 +48,7 @@ inline int update_period(const std::filesystem::path& dir, const std::string& re
     READ_POOL_CFG(s);
     TEAMLOAD(s);
     s.result_line = std::to_string(s.config.current_period) + "-" + result_marks + "\n";
-    BEST_SCORE(s);
-    s.config.status_line = "U\n";
-    s.config.current_period = static_cast<std::int16_t>(next);
-    s.config.period_text = std::to_string(next) + "\n";
-    SAVE_CONFIG(s);
+    record_results(s);
   } catch (const ProgramEnd& end) {
     return end.code;
   }

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "disk/whole_file.hpp"
+#include "pool/update_journal.hpp"
 #include "pool_fixture.hpp"
 
 namespace qpool {
@@ -22,13 +23,7 @@ class Results : public PoolTest {
     READ_POOL_CFG(s);
     TEAMLOAD(s);
     s.result_line = result_line;
-    return exit_code_of([&] {
-      BEST_SCORE(s);
-      s.config.status_line = "U\n";
-      s.config.current_period = static_cast<std::int16_t>(period + 1);
-      s.config.period_text = std::to_string(period + 1) + "\n";
-      SAVE_CONFIG(s);
-    });
+    return exit_code_of([&] { record_results(s); });
   }
 };
 
@@ -99,30 +94,142 @@ TEST_F(Results, LinesAreAddedWhereReadersSeeThem) {
   }
 }
 
-TEST_F(Results, ARetriedUpdateEndsAsOneUpdateWould) {
+// The files of a pool in its second season: last season's period 4 and this season's period 3.
+void write_earlier_periods(const test::TempDir& dir) {
+  dir.write("win.fil", "4-22\r\n3-11\r\n");
+  dir.write("top_pick.fil", "OLD,4,2,100\r\nANN,3,2,100\r\n");
+}
+const char* const kWinAfterPeriod4 = "4-22\r\n3-11\r\n4-12\r\n";
+const char* const kTopPickAfterPeriod4 =
+    "OLD,4,2,100\r\nANN,3,2,100\r\nANN,4,2,100\r\nBOB,4,2,100\r\n";
+
+TEST_F(Results, AnEarlierSeasonsLinesOfThePeriodStay) {
   player(0, "ANN\r\n4-12\r\n");
   player(1, "BOB\r\n4-12\r\n");
-  dir.write("win.fil", "3-11\r\n");
-  dir.write("top_pick.fil", "ANN,3,2,100\r\n");
+  write_earlier_periods(dir);
   EXPECT_EQ(update(4, 2, "4-12\n"), 0);
-  const std::string win = dir.read("win.fil"), top = dir.read("top_pick.fil");
-  // A second run of the same period (POOL.CFG put back to W 4): the same files again.
-  EXPECT_EQ(update(4, 2, "4-12\n"), 0);
-  EXPECT_EQ(dir.read("win.fil"), win);
-  EXPECT_EQ(dir.read("top_pick.fil"), top);
-  EXPECT_EQ(win, "3-11\r\n4-12\r\n");
-  EXPECT_EQ(top, "ANN,3,2,100\r\nANN,4,2,100\r\nBOB,4,2,100\r\n");
+  EXPECT_EQ(dir.read("win.fil"), kWinAfterPeriod4);
+  EXPECT_EQ(dir.read("top_pick.fil"), kTopPickAfterPeriod4);
+  EXPECT_FALSE(dir.has("qpool.jnl"));  // the update finished
 }
 
-TEST_F(Results, ARunThatFailedPartWayIsReplacedByTheRetry) {
+// The disk refuses every write of `bytes` while it lives.
+class RefusedWrite {
+ public:
+  explicit RefusedWrite(std::string bytes) {
+    disk::set_write_function_for_test([bytes](int fd, const void* data, std::size_t size) {
+      if (std::string_view(static_cast<const char*>(data), size) != bytes) {
+        return ::write(fd, data, size);
+      }
+      errno = EIO;
+      return ssize_t{-1};
+    });
+  }
+  ~RefusedWrite() { disk::set_write_function_for_test(nullptr); }
+  RefusedWrite(const RefusedWrite&) = delete;
+  RefusedWrite& operator=(const RefusedWrite&) = delete;
+};
+
+TEST_F(Results, AnUpdateCutShortIsTakenBackByTheNextRun) {
   player(0, "ANN\r\n4-12\r\n");
   player(1, "BOB\r\n4-12\r\n");
-  // What a run that ended on a file error after the first record left behind.
-  dir.write("top_pick.fil", "ANN,3,2,100\r\nANN,4,2,100\r\n");
+  struct Case {
+    const char* how;
+    std::function<int()> cut_short;
+  } cases[] = {
+      {"killed once its lines were appended",
+       [&] {
+         schedule(4, 2);
+         pool_cfg("W", 4);
+         READ_POOL_CFG(s);
+         TEAMLOAD(s);
+         s.result_line = "4-12\n";
+         BEST_SCORE(s);
+         unlock_pool(s);  // as the end of its process does
+         return 1;
+       }},
+      {"POOL.CFG could not be written",
+       [&] {
+         const RefusedWrite refused("U\r\n5\r\nJO SYSOP\r\nF\r\n");
+         return update(4, 2, "4-12\n");
+       }},
+      {"WIN.FIL could not be written after the records",
+       [&] {
+         const RefusedWrite refused("4-12\r\n");
+         return update(4, 2, "4-12\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    write_earlier_periods(dir);
+    EXPECT_EQ(c.cut_short(), 1) << c.how;
+    EXPECT_EQ(dir.read("POOL.CFG"), "W\r\n4\r\nJO SYSOP\r\nF\r\n") << c.how;
+    EXPECT_TRUE(dir.has("qpool.jnl")) << c.how;
+    EXPECT_EQ(update(4, 2, "4-12\n"), 0) << c.how;
+    EXPECT_EQ(dir.read("win.fil"), kWinAfterPeriod4) << c.how;
+    EXPECT_EQ(dir.read("top_pick.fil"), kTopPickAfterPeriod4) << c.how;
+    EXPECT_EQ(dir.read("POOL.CFG"), "U\r\n5\r\nJO SYSOP\r\nF\r\n") << c.how;
+    EXPECT_FALSE(dir.has("qpool.jnl")) << c.how;
+  }
+}
+
+TEST_F(Results, ARunWithOtherResultsKeepsNothingOfTheRunCutShort) {
+  player(0, "ANN\r\n4-12\r\n");
   dir.write("win.fil", "3-11\r\n");
+  const RefusedWrite refused("U\r\n5\r\nJO SYSOP\r\nF\r\n");
+  EXPECT_EQ(update(4, 2, "4-12\n"), 1);  // created TOP_PICK.FIL for ANN, then failed
+  EXPECT_TRUE(dir.has("top_pick.fil"));
+  disk::set_write_function_for_test(nullptr);
+  EXPECT_EQ(update(4, 2, "4-21\n"), 0);  // nobody scores with the results entered again
+  EXPECT_FALSE(dir.has("top_pick.fil"));
+  EXPECT_EQ(dir.read("win.fil"), "3-11\r\n4-21\r\n");
+}
+
+TEST_F(Results, AFileTheUpdateRewroteIsPutBackByteForByte) {
+  player(0, "ANN\r\n4-12\r\n");
+  // A blank line that ends WIN.FIL's list, notes after it, bare line ends; a last record without
+  // its line end: each file is rewritten whole to take its line.
+  const std::string win = "3-11\n\r\nNOTES\r\n", top = "ANN,3,2,100";
+  dir.write("win.fil", win);
+  dir.write("top_pick.fil", top);
   EXPECT_EQ(update(4, 2, "4-12\n"), 0);
-  EXPECT_EQ(dir.read("top_pick.fil"), "ANN,3,2,100\r\nANN,4,2,100\r\nBOB,4,2,100\r\n");
-  EXPECT_EQ(dir.read("win.fil"), "3-11\r\n4-12\r\n");
+  const std::string win_once = dir.read("win.fil"), top_once = dir.read("top_pick.fil");
+  EXPECT_EQ(win_once, "3-11\r\n4-12\r\n\r\nNOTES\r\n");
+  EXPECT_EQ(top_once, "ANN,3,2,100\r\nANN,4,2,100\r\n");
+  dir.write("win.fil", win);
+  dir.write("top_pick.fil", top);
+  const RefusedWrite refused("U\r\n5\r\nJO SYSOP\r\nF\r\n");
+  EXPECT_EQ(update(4, 2, "4-12\n"), 1);
+  disk::set_write_function_for_test(nullptr);
+  EXPECT_EQ(update(4, 2, "4-12\n"), 0);
+  EXPECT_EQ(dir.read("win.fil"), win_once);
+  EXPECT_EQ(dir.read("top_pick.fil"), top_once);
+}
+
+TEST_F(Results, AJournalOfAnotherPeriodChangesNothing) {
+  player(0, "ANN\r\n4-12\r\n");
+  write_earlier_periods(dir);
+  // Left by an update of period 3 that the sysop moved past by hand.
+  dir.write("qpool.jnl", journal_text({3,
+                                       {{"top_pick.fil", UpdateJournal::File::Was::LENGTH, 0, {}},
+                                        {"win.fil", UpdateJournal::File::Was::ABSENT, 0, {}}}}));
+  EXPECT_EQ(update(4, 2, "4-12\n"), 0);
+  EXPECT_EQ(dir.read("win.fil"), kWinAfterPeriod4);
+  EXPECT_EQ(dir.read("top_pick.fil"), "OLD,4,2,100\r\nANN,3,2,100\r\nANN,4,2,100\r\n");
+  EXPECT_FALSE(dir.has("qpool.jnl"));
+}
+
+TEST_F(Results, AJournalThatCannotBeWrittenStopsTheUpdateBeforeItWrites) {
+  player(0, "ANN\r\n4-12\r\n");
+  write_earlier_periods(dir);
+  std::filesystem::create_directory(dir.path / "qpool.jnl");
+  EXPECT_EQ(update(4, 2, "4-12\n"), 1);
+  EXPECT_EQ(error_code_written(), 15);  // the records were next
+  EXPECT_EQ(dir.read("win.fil"), "4-22\r\n3-11\r\n");
+  EXPECT_EQ(dir.read("top_pick.fil"), "OLD,4,2,100\r\nANN,3,2,100\r\n");
+  player(0, "ANN\r\n4-21\r\n");
+  EXPECT_EQ(update(4, 2, "4-12\n"), 1);
+  EXPECT_EQ(error_code_written(), 16);  // nobody scores: the result line was next
+  EXPECT_EQ(dir.read("win.fil"), "4-22\r\n3-11\r\n");
 }
 
 TEST_F(Results, UnreadablePlayerFilesAreFileErrors9And11) {
@@ -180,6 +287,9 @@ TEST_F(Results, ADiskFullAmongTheRecordsLeavesWholeRecordsAndTheRetryEndsRight) 
   }
   int writes = 0;
   disk::set_write_function_for_test([&](int fd, const void* data, std::size_t size) {
+    if (std::string_view(static_cast<const char*>(data), size).starts_with("QPOOL UPDATE")) {
+      return ::write(fd, data, size);  // the update's journal, written before the records
+    }
     if (++writes < 3) return ::write(fd, data, size);
     if (writes == 3) return ::write(fd, data, 2);  // part of the third record, then a full disk
     errno = ENOSPC;
