@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/function_numbers.hpp"
+
 namespace qpool::pc {
 
 namespace {
@@ -19,20 +21,21 @@ void AnsiConsole::video(std::uint8_t function, std::uint8_t al, std::uint16_t bx
   regs.bx = bx;
   regs.cx = cx;
   regs.dx = dx;
-  vectors_.call(0x10, regs);
+  vectors_.call(bios_video::kVector, regs);
 }
 
 std::pair<int, int> AnsiConsole::cursor() const {
   Regs regs;
-  regs.ax = 0x0300;
-  vectors_.call(0x10, regs);
+  regs.ax = request(bios_video::kReadCursor);
+  vectors_.call(bios_video::kVector, regs);
   return {regs.dh(), regs.dl()};
 }
 
 void AnsiConsole::move_to(int row, int col) const {
   row = std::clamp(row, 0, kLastRow);
   col = std::clamp(col, 0, kLastCol);
-  video(0x02, 0, 0, 0, Regs::pair(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col)));
+  video(bios_video::kSetCursor, 0, 0, 0,
+        Regs::pair(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col)));
 }
 
 void AnsiConsole::put(std::uint8_t byte) {
@@ -113,7 +116,7 @@ void AnsiConsole::print(std::uint8_t byte) {
     case 0x08:
     case 0x0A:
     case 0x0D:
-      video(0x0E, byte);
+      video(bios_video::kTeletype, byte);
       return;
     case 0x09: {
       const int spaces = 8 - cursor().second % 8;
@@ -123,13 +126,13 @@ void AnsiConsole::print(std::uint8_t byte) {
     default:
       break;
   }
-  video(0x09, byte, attr_, 1);
+  video(bios_video::kWriteCharAttr, byte, attr_, 1);
   const auto [row, col] = cursor();
   if (col < kLastCol) {
     move_to(row, col + 1);
   } else {
-    video(0x0E, 0x0D);
-    video(0x0E, 0x0A);
+    video(bios_video::kTeletype, 0x0D);
+    video(bios_video::kTeletype, 0x0A);
   }
 }
 
@@ -154,11 +157,12 @@ void AnsiConsole::perform(std::uint8_t final_byte) {
       break;
     case 'J':
       // The whole screen is cleared and the cursor homed, whatever the parameter.
-      video(0x06, 0, static_cast<std::uint16_t>(attr_ << 8), 0, Regs::pair(kLastRow, kLastCol));
+      video(bios_video::kScrollUp, 0, static_cast<std::uint16_t>(attr_ << 8), 0,
+            Regs::pair(kLastRow, kLastCol));
       move_to(0, 0);
       break;
     case 'K':
-      video(0x09, ' ', attr_, static_cast<std::uint16_t>(kLastCol + 1 - col));
+      video(bios_video::kWriteCharAttr, ' ', attr_, static_cast<std::uint16_t>(kLastCol + 1 - col));
       break;
     case 'm':
       select_graphic_rendition();

@@ -164,11 +164,11 @@ std::uint16_t fossil_port_number(std::string_view port_text) {
   return static_cast<std::uint16_t>((digit - '0') - 1);
 }
 
-// Hexadecimal digits as the option writes them (A-F count 10-15).
+// Hexadecimal digits as the option writes them, upper-cased (A-F count 10-15).
 std::uint16_t hex_value(std::string_view text) {
   std::uint16_t value = 0;
   for (char c : text) {
-    const int digit = c <= '9' ? c - '0' : c - 55;
+    const int digit = c <= '9' ? c - '0' : c - 'A' + 10;
     value = static_cast<std::uint16_t>(value * 16 + digit);
   }
   return value;
@@ -214,7 +214,7 @@ DoorOpenResult Door::open_fossil(std::string_view port_text) {
   flags_.fossil_port = fossil_port_number(port_text);
   bool answered = line_.fossil_initialise(flags_.fossil_open_request, flags_.fossil_port);
   if (!answered) {
-    flags_.fossil_open_request = 0x0400;  // older drivers know only function 04h
+    flags_.fossil_open_request = pc::request(pc::fossil::kInitialise);  // all older drivers know
     answered = line_.fossil_initialise(flags_.fossil_open_request, flags_.fossil_port);
   }
   if (!answered) {
@@ -236,7 +236,7 @@ DoorOpenResult Door::select_uart(std::string_view base_text, std::string_view ir
   }
   flags_.uart_base = hex_value(base_text);
   flags_.uart_irq = static_cast<std::uint16_t>(irq);
-  flags_.uart_vector = static_cast<std::uint8_t>(irq + 8);
+  flags_.uart_vector = static_cast<std::uint8_t>(pc::Pic8259::kFirstVector + irq);
   flags_.uart_irq_mask = static_cast<std::uint8_t>(1u << irq);
   flags_.port_from_option = 1;
   flags_.local_mode = 0;

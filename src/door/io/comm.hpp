@@ -17,8 +17,6 @@ namespace qpool::door {
 
 class Comm {
  public:
-  static constexpr std::uint16_t kFossilSignature = 0x1954;
-
   Comm(pc::Pc& pc, DoorState& state, LocalScreen& screen)
       : pc_(pc), state_(state), screen_(screen) {}
   Comm(const Comm&) = delete;
@@ -34,8 +32,8 @@ class Comm {
   void comm_lower_dtr();
   void comm_modem_command(std::string_view text);
 
-  // The FOSSIL initialise request with `request` (1C00h or 0400h) on `port`; true when a driver
-  // answered with its signature.
+  // The FOSSIL initialise request with `request` (1C00h or 0400h in AX) on `port`; true when a
+  // driver answered with its signature.
   bool fossil_initialise(std::uint16_t request, std::uint16_t port);
 
   void comm_open(std::uint16_t com_port);
