@@ -357,7 +357,7 @@ void TerminalConsole::beep() {
   ::beep();
 }
 
-// The DOS console's text without its control sequences, kept to be shown again once the
+// The DOS output's text without its control sequences, kept to be shown again once the
 // terminal has left full-screen mode: a door that stops with a message before its call opens
 // ("Cannot find GAME.CFG ...") leaves that message readable.
 void TerminalConsole::dos_output(std::span<const std::uint8_t> bytes) {

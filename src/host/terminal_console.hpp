@@ -68,7 +68,7 @@ class TerminalConsole : public pc::SysopConsole {
   std::deque<std::uint16_t> keys_;
   int breaks_ = 0;
   Escape escape_ = Escape::kNone;
-  std::string dos_text_;  // messages written to the DOS console, shown again after the exit
+  std::string dos_text_;  // messages written through DOS, shown again after the exit
   bool dos_escape_ = false;
   bool dos_sequence_ = false;
 };

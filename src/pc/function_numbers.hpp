@@ -29,7 +29,7 @@ constexpr std::uint8_t kKeyWaiting = 0x01;  // zero flag clear when a key waits;
 namespace dos {
 constexpr std::uint8_t kVector = 0x21;
 constexpr std::uint8_t kBreakVector = 0x23;
-constexpr std::uint8_t kDisplayChar = 0x02;  // DL the byte, to the console device
+constexpr std::uint8_t kDisplayChar = 0x02;  // DL the byte, to the ANSI driver
 constexpr std::uint8_t kWriteHandle = 0x40;  // BX handle, CX count, DS:DX data; AX bytes written
 constexpr std::uint16_t kStandardOutput = 1;
 constexpr std::uint16_t kStandardError = 2;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/ansi_console.hpp"
+#include "pc/ansi_driver.hpp"
 #include "pc/clock.hpp"
 #include "pc/function_numbers.hpp"
 #include "pc/keyboard.hpp"
@@ -65,7 +65,7 @@ class Pc {
   bool bios_key_waiting();
   std::uint16_t bios_read_key();  // waits for a key
 
-  // DOS console and vector services.
+  // DOS output and vector services.
   void dos_display_char(std::uint8_t ch);
   std::uint16_t dos_write_handle(std::uint16_t handle, std::span<const std::uint8_t> bytes);
   void dos_write_text(std::uint16_t handle, std::string_view text);
@@ -113,7 +113,7 @@ class Pc {
   VectorTable vectors_;
   Video video_;
   Keyboard keyboard_;
-  AnsiConsole ansi_;
+  AnsiDriver ansi_;
   Pic8259 pic_;
   Pit8254 pit_;
   std::map<std::uint16_t, std::pair<std::uint16_t, PortDevice>> ports_;  // by first port

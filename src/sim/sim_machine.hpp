@@ -28,7 +28,7 @@ class SimConsole : public pc::SysopConsole {
   bool idle() const { return keys_.empty(); }
 
   int beeps = 0;
-  std::string dos_text;  // everything written to the DOS console
+  std::string dos_text;  // everything written through DOS output
 
  private:
   std::deque<std::uint16_t> keys_;

@@ -95,7 +95,7 @@ void LocalScreen::install_hooks() {
   previous_video_ = pc_.dos_get_vector(pc::Pc::kVideoVector);
   previous_dos_ = pc_.dos_get_vector(pc::Pc::kDosVector);
   pc_.dos_set_vector(pc::Pc::kVideoVector, [this](pc::Regs& r) { video_hook(r); });
-  pc_.dos_set_vector(pc::Pc::kDosVector, [this](pc::Regs& r) { console_hook(r); });
+  pc_.dos_set_vector(pc::Pc::kDosVector, [this](pc::Regs& r) { dos_hook(r); });
   hooked_ = true;
 }
 
@@ -154,7 +154,7 @@ void LocalScreen::video_hook(pc::Regs& regs) {
   previous_video_(regs);
 }
 
-void LocalScreen::console_hook(pc::Regs& regs) {
+void LocalScreen::dos_hook(pc::Regs& regs) {
   if (regs.ah() == pc::dos::kDisplayChar && regs.dl() == kLineFeed && line_feed_scrolls()) return;
   if (regs.ah() == pc::dos::kWriteHandle &&
       (regs.bx == pc::dos::kStandardOutput || regs.bx == pc::dos::kStandardError)) {
