@@ -1,8 +1,8 @@
-#include "door/console/console.hpp"
+#include "door/sysop/sysop_keys.hpp"
 
 namespace qpool::door {
 
-void SysopConsoleKeys::attach() {
+void SysopKeys::attach() {
   door_.set_hooks(InputHooks{
       .check_time_left = {},
       .refresh_status = [this] { refresh_status(); },
@@ -12,9 +12,9 @@ void SysopConsoleKeys::attach() {
 }
 
 // The function keys of the sysop (end the call, chat, shell, screen toggle) are dispatched here.
-bool SysopConsoleKeys::sysop_key(std::uint16_t) { return false; }
+bool SysopKeys::sysop_key(std::uint16_t) { return false; }
 
 // The status bar on rows 24 and 25 is drawn here.
-void SysopConsoleKeys::refresh_status() { door_.state().status_refresh_due = 0; }
+void SysopKeys::refresh_status() { door_.state().status_refresh_due = 0; }
 
 }  // namespace qpool::door
