@@ -267,7 +267,7 @@ void TerminalConsole::render(const pc::Video& video) {
 }
 
 // Every key waiting on the terminal, taken into the queue. Function, cursor and Alt keys (an Esc
-// with more right behind it) are passed over here; the sysop keys come with the console.
+// with more right behind it) are passed over: the sysop's keys they would carry are not built yet.
 void TerminalConsole::read_keys() {
   if (!active_) return;
   set_term(screen_);

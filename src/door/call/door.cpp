@@ -116,7 +116,7 @@ void Door::start_call() {
   door_input_line[0] = 0;
   state_.status_line_drawing = 0;
   run_status_refresh();
-  // The caller's minutes are cut here for a coming BBS event.
+  // Not built yet: the caller's minutes cut short for a coming BBS event.
   door_newline();
   open_ = true;
 }
@@ -255,8 +255,8 @@ void Door::show_end_message(bool to_caller) {
 }
 
 void Door::door_close() {
-  // PCBOARD.SYS is written back here; and when tx_blocked is set, the transmit ring of our own
-  // UART is emptied with interrupts disabled, so the close cannot wait on it.
+  // Not built yet: PCBOARD.SYS written back, and, when tx_blocked is set, the transmit ring of our
+  // own UART emptied with interrupts disabled, so that the close cannot wait on it.
   const bool caller_there = state_.remote_down == 0;
   if (caller_there) {
     door_newline();

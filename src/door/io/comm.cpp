@@ -82,9 +82,11 @@ void Comm::install_break_hook() {
 }
 
 void Comm::comm_open(std::uint16_t /*com_port*/) {
-  // A port of our own (not local, not FOSSIL) is selected, tested for carrier and set up here.
+  // Not built yet: a port of our own (not local, not FOSSIL) selected, tested for carrier and set
+  // up.
   ctrl_k_seen = 0;
-  // The clock tick takes its place on the timer vector here.
+  // Not built yet: the door's clock tick on the timer vector, which counts the caller's idle time
+  // and minutes left; until it is, no keyboard timeout or time limit ends a call.
   screen_.install_hooks();
   install_break_hook();
   state_.vectors_hooked = 1;

@@ -2,9 +2,9 @@
 // The caller's line as the door's output and input see it: text send, single-byte send, receive
 // count and receive, and the opening and closing of the port with the door's interrupt hooks.
 // Over a FOSSIL driver every operation is an interrupt 14h call on `fossil_port`; in local mode,
-// or with no port open, the sends do nothing and nothing is received. The UART path (a port of
-// our own, driven through its registers and its interrupt) takes its place in these operations
-// beside the FOSSIL one.
+// or with no port open, the sends do nothing and nothing is received. Not built yet: the UART path
+// (a port of our own, driven through its registers and its interrupt) beside the FOSSIL one; a
+// call on such a port sends nothing and receives nothing.
 #include <cstdint>
 #include <functional>
 #include <string_view>

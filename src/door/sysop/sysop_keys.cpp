@@ -11,10 +11,12 @@ void SysopKeys::attach() {
   });
 }
 
-// The function keys of the sysop (end the call, chat, shell, screen toggle) are dispatched here.
+// Not built yet: the sysop's function keys (end the call, chat, shell, screen toggle). No key is
+// taken, so every local key goes to the game.
 bool SysopKeys::sysop_key(std::uint16_t) { return false; }
 
-// The status bar on rows 24 and 25 is drawn here.
+// Not built yet: the status bar on rows 24 and 25. The request is only cleared; the two rows stay
+// as the window left them.
 void SysopKeys::refresh_status() { door_.state().status_refresh_due = 0; }
 
 }  // namespace qpool::door

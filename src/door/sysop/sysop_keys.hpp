@@ -1,6 +1,7 @@
 #pragma once
 // The sysop's keys and status line on the local screen: registers the status-line refresh and the
-// sysop key dispatch in the door's key poll when the call opens.
+// sysop key dispatch in the door's key poll when the call opens. Neither is built yet: the hooks
+// are in place and do nothing.
 #include "door/call/door.hpp"
 
 namespace qpool::door {
