@@ -173,6 +173,24 @@ TEST_F(ExitPath, AFailedOpenEndsWithCodeOneAndNoClose) {
   }
 }
 
+// PCBOARD.SYS is not read yet: the sysop is told so, not that the file cannot be opened, even
+// when the file is there.
+TEST_F(ExitPath, APcboardSysCallIsRefusedAsNotSupportedYet) {
+  const std::string drop_file = (dir / "PCBOARD.SYS").string();
+  write_file(drop_file, std::string(128, 'x'));
+  write_file(dir / "GAME.CFG",
+             "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
+  EXPECT_EQ(run(), 1);
+  expect_never_closed();
+  EXPECT_EQ(fossil.sent, "");
+  const std::string& shown = sim.machine.console().dos_text;
+  EXPECT_NE(shown.find("PCBOARD.SYS is not supported yet (drop file " + drop_file +
+                       ") - Program Aborting\r\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("Cannot open the door"), std::string::npos);
+}
+
 TEST_F(ExitPath, AMissingPoolFileAfterTheOpenClosesTheDoorOnceWithCodeOne) {
   fs::remove(dir / "POOL.CFG");
   EXPECT_EQ(run(), 1);

@@ -64,7 +64,8 @@ DoorOpenResult Door::read_drop_file(const std::string& original_path) {
     return read_text_drop_file({}, DropFileKind::PREREAD, caller, state_, logon);
   }
   if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) {
-    return DOOR_ERR_OPEN;  // PCBOARD.SYS has a byte-layout reader of its own; it comes here
+    // Not built yet: PCBOARD.SYS has a byte-layout reader of its own, and the call is refused.
+    return DOOR_ERR_NOT_SUPPORTED;
   }
   const auto found = disk::resolve_any_case(original_path);
   if (!found) return DOOR_ERR_OPEN;
