@@ -120,7 +120,7 @@ TEST_F(ExitPath, AnErrorClosesTheDoorOnceWithCodeOne) {
 TEST_F(ExitPath, AnErrorWhileClosingEndsWithCodeOne) {
   const pc::Handler driver = sim.machine.pc().dos_get_vector(pc::Pc::kSerialVector);
   sim.machine.pc().dos_set_vector(pc::Pc::kSerialVector, [driver](pc::Regs& r) {
-    if (r.ah() == 0x08) throw std::runtime_error("the line's driver failed");  // drain output
+    if (r.ah() == pc::fossil::kDrainOutput) throw std::runtime_error("the line's driver failed");
     driver(r);
   });
   EXPECT_EQ(run(), 1);

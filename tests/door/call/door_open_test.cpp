@@ -338,7 +338,7 @@ TEST_F(DoorOpenTest, CallEndedIsHeldAtZeroWhileThePortIsReleased) {
   std::vector<std::uint16_t> ended_at_drain;
   const pc::Handler previous = pc().dos_get_vector(pc::Pc::kSerialVector);
   pc().dos_set_vector(pc::Pc::kSerialVector, [&, previous](pc::Regs& r) {
-    if (r.ah() == 0x08) ended_at_drain.push_back(door.state().call_ended);
+    if (r.ah() == pc::fossil::kDrainOutput) ended_at_drain.push_back(door.state().call_ended);
     previous(r);
   });
   door.state().call_ended = 1;
