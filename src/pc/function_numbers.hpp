@@ -50,14 +50,18 @@ constexpr std::uint8_t kPeek = 0x0C;   // AL the next byte, left waiting; kNothi
 constexpr std::uint8_t kOpen = 0x1C;   // the newer initialise request, same answer
 constexpr std::uint8_t kClose = 0x1D;  // releases what kOpen took
 constexpr std::uint16_t kSignature = 0x1954;
+// BX of the answer to an initialise request: FOSSIL revision 5, highest function 1Bh.
+constexpr std::uint16_t kDriverInfo = 0x051B;
 constexpr std::uint16_t kNothingWaiting = 0xFFFF;
-// Bits of the line status byte.
+// Bits of the line status byte (AH of functions 01h-03h).
 constexpr std::uint8_t kDataReady = 0x01;
 constexpr std::uint8_t kTransmitterEmpty = 0x60;  // holding register and shift register both empty
-// Bits of the modem status byte.
-constexpr std::uint8_t kDeltaCarrier = 0x08;
+// Bits of the modem status byte (AL of function 03h); bit 3 is always set, as FOSSIL drivers
+// report it.
+constexpr std::uint8_t kAlwaysSet = 0x08;
 constexpr std::uint8_t kClearToSend = 0x10;
 constexpr std::uint8_t kDataSetReady = 0x20;
+constexpr std::uint8_t kRingIndicator = 0x40;
 constexpr std::uint8_t kCarrierDetect = 0x80;
 
 // The release request that goes with the initialise request a door opened the port with.

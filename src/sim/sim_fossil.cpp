@@ -23,15 +23,15 @@ void SimFossil::service(pc::Regs& regs) {
   const std::uint8_t status = static_cast<std::uint8_t>(
       fossil::kTransmitterEmpty | (received_.empty() ? 0 : fossil::kDataReady));
   const std::uint8_t modem =
-      static_cast<std::uint8_t>(fossil::kDeltaCarrier | fossil::kClearToSend |
-                                fossil::kDataSetReady | (carrier_ ? fossil::kCarrierDetect : 0));
+      static_cast<std::uint8_t>(fossil::kAlwaysSet | fossil::kClearToSend | fossil::kDataSetReady |
+                                (carrier_ ? fossil::kCarrierDetect : 0));
   switch (regs.ah()) {
     case fossil::kOpen:
     case fossil::kInitialise:
       ++init_requests;
       if (regs.ah() == fossil::kOpen && only_0400_) return;
       regs.ax = fossil::kSignature;
-      regs.bx = 0x051B;  // revision 5, functions up to 1Bh
+      regs.bx = fossil::kDriverInfo;
       dtr = true;
       break;
     case fossil::kClose:
