@@ -64,7 +64,7 @@ DoorOpenResult Door::read_drop_file(const std::string& original_path) {
     return read_text_drop_file({}, DropFileKind::PREREAD, caller, state_, logon);
   }
   if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) {
-    // Not built yet: PCBOARD.SYS has a byte-layout reader of its own, and the call is refused.
+    // Not built yet: the byte-layout reader of PCBOARD.SYS; until it is, the call is refused.
     return DOOR_ERR_NOT_SUPPORTED;
   }
   const auto found = disk::resolve_any_case(original_path);
