@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "door/console/console.hpp"
+#include "door/sysop/sysop_keys.hpp"
 #include "game/game_settings.hpp"
 #include "game/load_pool.hpp"
 #include "game/menu.hpp"
@@ -38,8 +38,13 @@ void open_door(Game& game) {
       result != door::DOOR_OK) {
     // The caller sees nothing. The sysop's console says why: on a terminal it stays readable
     // after the door has gone, and a door without one copies it to standard error.
-    door.console_write("Cannot open the door with drop file " + game.settings.drop_file_path +
-                       " (result " + std::to_string(result) + ") - Program Aborting\r\n");
+    if (result == door::DOOR_ERR_NOT_SUPPORTED) {
+      door.dos_write("PCBOARD.SYS is not supported yet (drop file " + game.settings.drop_file_path +
+                     ") - Program Aborting\r\n");
+    } else {
+      door.dos_write("Cannot open the door with drop file " + game.settings.drop_file_path +
+                     " (result " + std::to_string(result) + ") - Program Aborting\r\n");
+    }
     end_program(1);
   }
   game.door_is_open = 1;  // from here CLOSE_AT_EXIT closes the door on the way out
@@ -96,8 +101,8 @@ int run_stage(Stage stage, int code) {
 }  // namespace
 
 int run_program(Game& game) {
-  door::SysopConsoleKeys console(game.door());
-  console.attach();
+  door::SysopKeys sysop_keys(game.door());
+  sysop_keys.attach();
   // Should the main menu ever come back, the program ends with code 1.
   const int code = run_stage([&] { start(game); }, 1);
   // An error while closing must not escape to the runtime (the sysop's terminal would be left

@@ -31,8 +31,8 @@ std::string cut_keeping_line_end(const std::string& line, std::size_t width) {
 }
 
 [[noreturn]] void missing_file(Game& game, std::string_view message) {
-  game.door().console_clear_screen();
-  game.door().console_write(message);
+  game.door().dos_clear_screen();
+  game.door().dos_write(message);
   game.door().pause_seconds(4);
   end_program(1);
 }

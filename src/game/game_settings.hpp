@@ -1,6 +1,6 @@
 #pragma once
 // GAME.CFG, the game's settings, and the game's own read of DOOR.SYS in drop-file mode 2. Both run
-// before the door is open, so their messages go to the local console.
+// before the door is open, so their messages go through DOS to the sysop's console.
 #include <cstdint>
 
 #include "game/game.hpp"

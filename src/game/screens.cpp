@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "play/farewell.hpp"
+#include "play/screen_parts.hpp"
 #include "pool/program_end.hpp"
 #include "text/cp437.hpp"
 
@@ -43,14 +44,6 @@ void send_banner(door::Door& door) {
     door.door_set_color(9);
     door.door_puts(row.rest);
   }
-}
-
-void send_rule(door::Door& door) {
-  door.door_set_color(14);
-  door.door_puts("   ");
-  for (int i = 0; i < 73; ++i) door.door_puts("─"_cp437);
-  door.door_newline();
-  door.door_newline();
 }
 
 bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
@@ -207,7 +200,10 @@ void SHOW_VERSION(Session& s) {
   door.door_clear_screen();
   door.door_newline();
   send_banner(door);
-  send_rule(door);
+  door.door_set_color(14);
+  send_rule(door, 3, 73);
+  door.door_newline();
+  door.door_newline();
   SPORT_ART(s, s.config.sport_letter());
   door.door_newline();
   door.door_newline();

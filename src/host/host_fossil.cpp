@@ -6,22 +6,9 @@
 
 namespace qpool::host {
 
+namespace fossil = pc::fossil;
+
 namespace {
-
-constexpr std::uint16_t kSignature = 0x1954;
-// What the driver reports of itself to an initialise request: FOSSIL revision 5, highest
-// function 1Bh.
-constexpr std::uint16_t kDriverInfo = 0x051B;
-
-// Line status bits (AH of functions 01h-03h).
-constexpr std::uint8_t kDataReady = 0x01;
-constexpr std::uint8_t kTransmitterEmpty = 0x60;  // holding register and shift register empty
-// Modem status bits (AL of function 03h); bit 3 is always set, as FOSSIL drivers report it.
-constexpr std::uint8_t kAlwaysSet = 0x08;
-constexpr std::uint8_t kCts = 0x10;
-constexpr std::uint8_t kDsr = 0x20;
-constexpr std::uint8_t kRi = 0x40;
-constexpr std::uint8_t kDcd = 0x80;
 
 // Received bytes held here; beyond this they wait in the kernel's buffer, so a flood from the
 // caller never grows the door's memory.
@@ -30,19 +17,6 @@ constexpr std::size_t kReceiveRoom = 4096;
 constexpr std::size_t kSendAt = 16384;
 // How long the flush of function 08h waits for a line that takes nothing before giving up.
 constexpr int kFlushPatienceMs = 10'000;
-
-enum Function : std::uint8_t {
-  TRANSMIT = 0x01,
-  RECEIVE = 0x02,
-  STATUS = 0x03,
-  INITIALISE = 0x04,
-  DEINITIALISE = 0x05,
-  DTR = 0x06,
-  FLUSH_OUTPUT = 0x08,
-  PEEK = 0x0C,
-  OPEN = 0x1C,
-  RELEASE = 0x1D,
-};
 
 }  // namespace
 
@@ -114,12 +88,15 @@ void HostFossil::transmit(std::uint8_t byte) {
 
 std::uint8_t HostFossil::modem_status() {
   const pc::ModemLines lines = line_->modem_lines();
-  return static_cast<std::uint8_t>(kAlwaysSet | (lines.cts ? kCts : 0) | (lines.dsr ? kDsr : 0) |
-                                   (lines.ri ? kRi : 0) | (lines.dcd ? kDcd : 0));
+  return static_cast<std::uint8_t>(fossil::kAlwaysSet | (lines.cts ? fossil::kClearToSend : 0) |
+                                   (lines.dsr ? fossil::kDataSetReady : 0) |
+                                   (lines.ri ? fossil::kRingIndicator : 0) |
+                                   (lines.dcd ? fossil::kCarrierDetect : 0));
 }
 
 std::uint8_t HostFossil::line_status() const {
-  return static_cast<std::uint8_t>(kTransmitterEmpty | (received_.empty() ? 0 : kDataReady));
+  return static_cast<std::uint8_t>(fossil::kTransmitterEmpty |
+                                   (received_.empty() ? 0 : fossil::kDataReady));
 }
 
 void HostFossil::service(pc::Regs& regs) {
@@ -128,21 +105,21 @@ void HostFossil::service(pc::Regs& regs) {
     return;
   }
   switch (regs.ah()) {
-    case OPEN:
-    case INITIALISE:
-      regs.ax = kSignature;
-      regs.bx = kDriverInfo;
+    case fossil::kOpen:
+    case fossil::kInitialise:
+      regs.ax = fossil::kSignature;
+      regs.bx = fossil::kDriverInfo;
       line_->set_dtr(true);
       break;
-    case RELEASE:
-    case DEINITIALISE:
+    case fossil::kClose:
+    case fossil::kDeinitialise:
       send_all();
       break;
-    case TRANSMIT:
+    case fossil::kTransmit:
       transmit(regs.al());
       regs.ax = pc::Regs::pair(line_status(), modem_status());
       break;
-    case RECEIVE: {
+    case fossil::kReceive: {
       flush();
       take_in();
       while (received_.empty() && !line_->hung_up()) {
@@ -165,22 +142,22 @@ void HostFossil::service(pc::Regs& regs) {
       regs.ax = pc::Regs::pair(line_status(), byte);
       break;
     }
-    case STATUS:
+    case fossil::kStatus:
       flush();
       take_in();
       regs.ax = pc::Regs::pair(line_status(), modem_status());
       break;
-    case DTR:
+    case fossil::kSetDtr:
       flush();
       line_->set_dtr(regs.al() != 0);
       break;
-    case FLUSH_OUTPUT:
+    case fossil::kDrainOutput:
       send_all();
       break;
-    case PEEK:
+    case fossil::kPeek:
       flush();
       take_in();
-      regs.ax = received_.empty() ? 0xFFFF : received_.front();
+      regs.ax = received_.empty() ? fossil::kNothingWaiting : received_.front();
       break;
     default:
       break;

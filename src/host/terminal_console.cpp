@@ -267,7 +267,7 @@ void TerminalConsole::render(const pc::Video& video) {
 }
 
 // Every key waiting on the terminal, taken into the queue. Function, cursor and Alt keys (an Esc
-// with more right behind it) are passed over here; the sysop keys come with the console.
+// with more right behind it) are passed over: the sysop's keys they would carry are not built yet.
 void TerminalConsole::read_keys() {
   if (!active_) return;
   set_term(screen_);
@@ -277,13 +277,13 @@ void TerminalConsole::read_keys() {
     got_any = true;
     if (got == KEY_CODE_YES) {
       escape_ = Escape::kNone;
-      if (ch == KEY_ENTER) keys_.push_back(pc::Keyboard::key_for_ascii(kEnter));
-      if (ch == KEY_BACKSPACE) keys_.push_back(pc::Keyboard::key_for_ascii(kBackspace));
+      if (ch == KEY_ENTER) keys_.push(pc::Keyboard::key_for_ascii(kEnter));
+      if (ch == KEY_BACKSPACE) keys_.push(pc::Keyboard::key_for_ascii(kBackspace));
     } else {
       take_char(static_cast<std::uint32_t>(ch));
     }
   }
-  if (escape_ == Escape::kEsc) keys_.push_back(pc::Keyboard::key_for_ascii(kEscape));
+  if (escape_ == Escape::kEsc) keys_.push(pc::Keyboard::key_for_ascii(kEscape));
   escape_ = Escape::kNone;
   watch_for_hang_up(got_any);
 }
@@ -312,13 +312,13 @@ void TerminalConsole::take_char(std::uint32_t ch) {
 
 void TerminalConsole::take_key(std::uint32_t ch) {
   if (ch == kCtrlC) {
-    ++breaks_;
+    keys_.push_break();
   } else if (ch == '\r' || ch == '\n') {
-    keys_.push_back(pc::Keyboard::key_for_ascii(kEnter));
+    keys_.push(pc::Keyboard::key_for_ascii(kEnter));
   } else if (ch == 0x7F || ch == 0x08) {
-    keys_.push_back(pc::Keyboard::key_for_ascii(kBackspace));
+    keys_.push(pc::Keyboard::key_for_ascii(kBackspace));
   } else if (const std::uint8_t byte = cp437_of(ch); byte != 0) {
-    keys_.push_back(pc::Keyboard::key_for_ascii(byte));
+    keys_.push(pc::Keyboard::key_for_ascii(byte));
   }
 }
 
@@ -338,18 +338,9 @@ void TerminalConsole::watch_for_hang_up(bool got_any) {
   }
 }
 
-void TerminalConsole::pump(pc::Keyboard& keyboard) {
-  while (!keys_.empty() && keyboard.has_room()) {
-    keyboard.push(keys_.front());
-    keys_.pop_front();
-  }
-}
+void TerminalConsole::pump(pc::Keyboard& keyboard) { keys_.pump(keyboard); }
 
-bool TerminalConsole::take_break() {
-  if (breaks_ == 0) return false;
-  --breaks_;
-  return true;
-}
+bool TerminalConsole::take_break() { return keys_.take_break(); }
 
 void TerminalConsole::beep() {
   if (!active_ || hung_up_) return;
@@ -357,22 +348,11 @@ void TerminalConsole::beep() {
   ::beep();
 }
 
-// The DOS console's text without its control sequences, kept to be shown again once the
+// The DOS output's text without its control sequences, kept to be shown again once the
 // terminal has left full-screen mode: a door that stops with a message before its call opens
 // ("Cannot find GAME.CFG ...") leaves that message readable.
 void TerminalConsole::dos_output(std::span<const std::uint8_t> bytes) {
-  for (std::uint8_t b : bytes) {
-    if (dos_escape_) {
-      dos_escape_ = false;
-      dos_sequence_ = b == '[';
-    } else if (dos_sequence_) {
-      dos_sequence_ = !(b >= 0x40 && b <= 0x7E);
-    } else if (b == 0x1B) {
-      dos_escape_ = true;
-    } else if (b == '\n' || b >= 0x20) {
-      text::append_utf8(dos_text_, b < 0x80 ? static_cast<char32_t>(b) : text::kCp437[b]);
-    }
-  }
+  dos_plain_.append_plain(bytes, dos_text_);
   if (dos_text_.size() > kMaxDosText) dos_text_.erase(0, dos_text_.size() - kMaxDosText);
 }
 

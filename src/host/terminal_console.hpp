@@ -11,14 +11,15 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/host_clock.hpp"
+#include "pc/key_queue.hpp"
 #include "pc/sysop_console.hpp"
 #include "pc/video.hpp"
+#include "text/ansi_stripper.hpp"
 
 struct screen;  // ncurses' SCREEN
 
@@ -66,12 +67,10 @@ class TerminalConsole : public pc::SysopConsole {
   int idle_wakeups_ = 0;
   ColourMode colours_ = ColourMode::kMono;
   std::vector<pc::Cell> shown_;  // the cells last drawn, row by row
-  std::deque<std::uint16_t> keys_;
-  int breaks_ = 0;
+  pc::KeyQueue keys_;
   Escape escape_ = Escape::kNone;
-  std::string dos_text_;  // messages written to the DOS console, shown again after the exit
-  bool dos_escape_ = false;
-  bool dos_sequence_ = false;
+  std::string dos_text_;  // messages written through DOS, shown again after the exit
+  text::AnsiStripper dos_plain_;
 };
 
 }  // namespace qpool::host

@@ -9,6 +9,14 @@ constexpr std::uint64_t kRenderIntervalMs = 20;
 // Ticks owed after the process was held up longer than this are dropped, as a PC loses the
 // ticks that fall while its interrupts are off.
 constexpr std::uint64_t kMaxTickCatchUp = 18;
+// An idle wait lasts at most one timer tick (54.9 ms), so the machine's step runs at least as
+// often as the tick even while no tick is due.
+constexpr std::uint64_t kLongestIdleWaitMs = 55;
+// A handler that enables interrupts again may be interrupted by the next request, as on a PC;
+// deliveries nest this deep at most, so a request raised by every handler cannot grow the stack
+// without end. The requests left wait in the controller for the outer delivery.
+constexpr int kMostNestedDeliveries = 5;
+constexpr int kTimerLine = 0;  // the timer's request line on the interrupt controller
 }  // namespace
 
 Pc::Pc(Clock& clock, SysopConsole& console)
@@ -26,14 +34,14 @@ Pc::Pc(Clock& clock, SysopConsole& console)
              [this](std::uint16_t p, std::uint8_t v) { pic_.write_port(p, v); }});
   const PortDevice timer{[this](std::uint16_t p) { return pit_.read_port(p); },
                          [this](std::uint16_t p, std::uint8_t v) { pit_.write_port(p, v); }};
-  map_ports(0x40, 0x43, timer);
+  map_ports(Pit8254::kChannel0Port, Pit8254::kModePort, timer);
   map_ports(Pit8254::kSpeakerPort, Pit8254::kSpeakerPort, timer);
 }
 
 void Pc::install_builtin_services() {
-  vectors_.set(kTimerVector, [this](Regs& r) { bios_timer(r); });
+  vectors_.set(kTimerVector, [this](Regs& r) { timer_service(r); });
   vectors_.set(kVideoVector, [this](Regs& r) { video_.bios_service(r); });
-  vectors_.set(kKeyboardVector, [this](Regs& r) { bios_keyboard(r); });
+  vectors_.set(kKeyboardVector, [this](Regs& r) { keyboard_service(r); });
   vectors_.set(kDosVector, [this](Regs& r) { dos_service(r); });
   // Vector 14h holds the BIOS serial service: it knows no FOSSIL function and leaves AX as it
   // was, which is how a door learns that no FOSSIL driver is loaded. Vector 23h is an IRET.
@@ -41,17 +49,17 @@ void Pc::install_builtin_services() {
 
 void Pc::int86(std::uint8_t vector, Regs& regs) { vectors_.call(vector, regs); }
 
-void Pc::bios_timer(Regs&) {
+void Pc::timer_service(Regs&) {
   ++bios_tick_count_;
   outp(Pic8259::kCommandPort, Pic8259::kEndOfInterrupt);
 }
 
-void Pc::bios_keyboard(Regs& regs) {
+void Pc::keyboard_service(Regs& regs) {
   service();
-  if (regs.ah() == 0x00) {
+  if (regs.ah() == bios_keyboard::kReadKey) {
     while (!keyboard_.waiting()) give_up_time_slice();
     regs.ax = keyboard_.read();
-  } else if (regs.ah() == 0x01) {
+  } else if (regs.ah() == bios_keyboard::kKeyWaiting) {
     regs.zero = !keyboard_.waiting();
     if (!regs.zero) regs.ax = keyboard_.peek();
   }
@@ -59,20 +67,20 @@ void Pc::bios_keyboard(Regs& regs) {
 
 void Pc::dos_service(Regs& regs) {
   switch (regs.ah()) {
-    case 0x02: {
+    case dos::kDisplayChar: {
       const std::uint8_t byte = regs.dl();
       console_.dos_display(byte);
       ansi_.put(byte);
       break;
     }
-    case 0x40:
-      if (regs.bx == 1 || regs.bx == 2) {
+    case dos::kWriteHandle:
+      if (regs.bx == dos::kStandardOutput || regs.bx == dos::kStandardError) {
         console_.dos_output(regs.data);
         for (std::uint8_t byte : regs.data) ansi_.put(byte);
         regs.ax = static_cast<std::uint16_t>(regs.data.size());
         regs.carry = false;
       } else {
-        regs.ax = 6;  // invalid handle: files are reached through the standard library
+        regs.ax = dos::kInvalidHandle;  // files are reached through the standard library
         regs.carry = true;
       }
       break;
@@ -83,21 +91,21 @@ void Pc::dos_service(Regs& regs) {
 
 void Pc::bios_set_cursor(int row, int col) {
   Regs regs;
-  regs.ax = 0x0200;
+  regs.ax = request(bios_video::kSetCursor);
   regs.dx = Regs::pair(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col));
   int86(kVideoVector, regs);
 }
 
 std::pair<int, int> Pc::bios_read_cursor() {
   Regs regs;
-  regs.ax = 0x0300;
+  regs.ax = request(bios_video::kReadCursor);
   int86(kVideoVector, regs);
   return {regs.dh(), regs.dl()};
 }
 
 void Pc::bios_scroll_up(int lines, std::uint8_t attr, int top, int left, int bottom, int right) {
   Regs regs;
-  regs.ax = Regs::pair(0x06, static_cast<std::uint8_t>(lines));
+  regs.ax = Regs::pair(bios_video::kScrollUp, static_cast<std::uint8_t>(lines));
   regs.bx = Regs::pair(attr, 0);
   regs.cx = Regs::pair(static_cast<std::uint8_t>(top), static_cast<std::uint8_t>(left));
   regs.dx = Regs::pair(static_cast<std::uint8_t>(bottom), static_cast<std::uint8_t>(right));
@@ -106,7 +114,7 @@ void Pc::bios_scroll_up(int lines, std::uint8_t attr, int top, int left, int bot
 
 void Pc::bios_write_char_attr(std::uint8_t ch, std::uint8_t attr) {
   Regs regs;
-  regs.ax = Regs::pair(0x09, ch);
+  regs.ax = Regs::pair(bios_video::kWriteCharAttr, ch);
   regs.bx = attr;
   regs.cx = 1;
   int86(kVideoVector, regs);
@@ -114,34 +122,34 @@ void Pc::bios_write_char_attr(std::uint8_t ch, std::uint8_t attr) {
 
 void Pc::bios_teletype(std::uint8_t ch) {
   Regs regs;
-  regs.ax = Regs::pair(0x0E, ch);
+  regs.ax = Regs::pair(bios_video::kTeletype, ch);
   int86(kVideoVector, regs);
 }
 
 bool Pc::bios_key_waiting() {
   Regs regs;
-  regs.ax = 0x0100;
+  regs.ax = request(bios_keyboard::kKeyWaiting);
   int86(kKeyboardVector, regs);
   return !regs.zero;
 }
 
 std::uint16_t Pc::bios_read_key() {
   Regs regs;
-  regs.ax = 0x0000;
+  regs.ax = request(bios_keyboard::kReadKey);
   int86(kKeyboardVector, regs);
   return regs.ax;
 }
 
 void Pc::dos_display_char(std::uint8_t ch) {
   Regs regs;
-  regs.ax = 0x0200;
+  regs.ax = request(dos::kDisplayChar);
   regs.dx = ch;
   int86(kDosVector, regs);
 }
 
 std::uint16_t Pc::dos_write_handle(std::uint16_t handle, std::span<const std::uint8_t> bytes) {
   Regs regs;
-  regs.ax = 0x4000;
+  regs.ax = request(dos::kWriteHandle);
   regs.bx = handle;
   regs.cx = static_cast<std::uint16_t>(std::min<std::size_t>(bytes.size(), 0xFFFF));
   regs.data = bytes.first(regs.cx);
@@ -191,7 +199,7 @@ void Pc::raise_irq(int line) {
 }
 
 void Pc::deliver_interrupts() {
-  if (!interrupts_enabled_ || delivering_ > 4) return;
+  if (!interrupts_enabled_ || delivering_ >= kMostNestedDeliveries) return;
   ++delivering_;
   while (interrupts_enabled_) {
     const auto line = pic_.next_request();
@@ -199,7 +207,7 @@ void Pc::deliver_interrupts() {
     pic_.acknowledge(*line);
     interrupts_enabled_ = false;  // the processor clears IF on entry; a handler may set it again
     Regs regs;
-    vectors_.call(static_cast<std::uint8_t>(0x08 + *line), regs);
+    vectors_.call(static_cast<std::uint8_t>(Pic8259::kFirstVector + *line), regs);
     interrupts_enabled_ = true;
   }
   --delivering_;
@@ -214,7 +222,7 @@ void Pc::deliver_ticks() {
   }
   while (pit_.next_tick_ms() <= now) {
     pit_.count_tick();
-    pic_.raise(0);
+    pic_.raise(kTimerLine);
     deliver_interrupts();
   }
 }
@@ -251,7 +259,7 @@ void Pc::wait_until(std::uint64_t deadline_ms) {
 void Pc::give_up_time_slice() {
   service();
   if (keyboard_.waiting()) return;
-  wait_until(std::min(pit_.next_tick_ms(), clock_.now_ms() + 55));
+  wait_until(std::min(pit_.next_tick_ms(), clock_.now_ms() + kLongestIdleWaitMs));
 }
 
 void Pc::delay_ms(unsigned ms) {

@@ -11,8 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "pc/ansi_console.hpp"
+#include "pc/ansi_driver.hpp"
 #include "pc/clock.hpp"
+#include "pc/function_numbers.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/pic8259.hpp"
 #include "pc/pit8254.hpp"
@@ -30,12 +31,12 @@ struct PortDevice {
 
 class Pc {
  public:
-  static constexpr std::uint8_t kTimerVector = 0x08;
-  static constexpr std::uint8_t kVideoVector = 0x10;
-  static constexpr std::uint8_t kSerialVector = 0x14;  // FOSSIL drivers answer here
-  static constexpr std::uint8_t kKeyboardVector = 0x16;
-  static constexpr std::uint8_t kDosVector = 0x21;
-  static constexpr std::uint8_t kBreakVector = 0x23;
+  static constexpr std::uint8_t kTimerVector = Pic8259::kFirstVector;  // IRQ 0
+  static constexpr std::uint8_t kVideoVector = bios_video::kVector;
+  static constexpr std::uint8_t kSerialVector = fossil::kVector;  // FOSSIL drivers answer here
+  static constexpr std::uint8_t kKeyboardVector = bios_keyboard::kVector;
+  static constexpr std::uint8_t kDosVector = dos::kVector;
+  static constexpr std::uint8_t kBreakVector = dos::kBreakVector;
 
   Pc(Clock& clock, SysopConsole& console);
   Pc(const Pc&) = delete;
@@ -64,7 +65,7 @@ class Pc {
   bool bios_key_waiting();
   std::uint16_t bios_read_key();  // waits for a key
 
-  // DOS console and vector services.
+  // DOS output and vector services.
   void dos_display_char(std::uint8_t ch);
   std::uint16_t dos_write_handle(std::uint16_t handle, std::span<const std::uint8_t> bytes);
   void dos_write_text(std::uint16_t handle, std::string_view text);
@@ -100,8 +101,8 @@ class Pc {
 
  private:
   void install_builtin_services();
-  void bios_timer(Regs& regs);
-  void bios_keyboard(Regs& regs);
+  void timer_service(Regs& regs);
+  void keyboard_service(Regs& regs);
   void dos_service(Regs& regs);
   void deliver_ticks();
   void deliver_interrupts();
@@ -112,7 +113,7 @@ class Pc {
   VectorTable vectors_;
   Video video_;
   Keyboard keyboard_;
-  AnsiConsole ansi_;
+  AnsiDriver ansi_;
   Pic8259 pic_;
   Pit8254 pit_;
   std::map<std::uint16_t, std::pair<std::uint16_t, PortDevice>> ports_;  // by first port

@@ -12,6 +12,9 @@ class Pic8259 {
   static constexpr std::uint16_t kCommandPort = 0x20;
   static constexpr std::uint16_t kMaskPort = 0x21;
   static constexpr std::uint8_t kEndOfInterrupt = 0x20;
+  // The PC's BIOS programs the controller to interrupt on vectors 08h-0Fh: line n comes in on
+  // vector kFirstVector + n.
+  static constexpr std::uint8_t kFirstVector = 0x08;
 
   void raise(int line) { request_ |= static_cast<std::uint8_t>(1u << line); }
   // A line that drops before the processor took its request withdraws it, as the PC's

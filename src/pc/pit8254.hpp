@@ -10,6 +10,7 @@ namespace qpool::pc {
 class Pit8254 {
  public:
   static constexpr std::uint32_t kInputHz = 1193182;
+  static constexpr std::uint16_t kChannel0Port = 0x40;
   static constexpr std::uint16_t kModePort = 0x43;
   static constexpr std::uint16_t kChannel2Port = 0x42;
   static constexpr std::uint16_t kSpeakerPort = 0x61;

@@ -22,7 +22,7 @@ struct Regs {
   std::uint8_t dh() const { return static_cast<std::uint8_t>(dx >> 8); }
   std::uint8_t dl() const { return static_cast<std::uint8_t>(dx); }
 
-  static std::uint16_t pair(std::uint8_t high, std::uint8_t low) {
+  static constexpr std::uint16_t pair(std::uint8_t high, std::uint8_t low) {
     return static_cast<std::uint16_t>((high << 8) | low);
   }
 };

@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "pc/function_numbers.hpp"
+
 namespace qpool::pc {
 
-namespace {
-constexpr std::uint8_t kSetCursor = 0x02;
-constexpr std::uint8_t kReadCursor = 0x03;
-constexpr std::uint8_t kScrollUp = 0x06;
-constexpr std::uint8_t kWriteCharAttr = 0x09;
-constexpr std::uint8_t kTeletype = 0x0E;
-}  // namespace
+using namespace bios_video;
 
 Video::Video(std::function<void()> beep) : beep_(std::move(beep)) {}
 

@@ -1,15 +1,16 @@
 #include "play/farewell.hpp"
 
 #include "pool/program_end.hpp"
+#include "text/centring.hpp"
 
 namespace qpool {
 
-void send_centred(door::Door& door, std::string_view text) {
-  std::size_t length = text.size();
-  if (length > 0 && text[length - 1] == '\n') --length;
-  const std::size_t blanks = length < 80 ? (80 - length) / 2 : 0;
+void send_centred(door::Door& door, std::string_view line) {
+  std::size_t length = line.size();
+  if (length > 0 && line[length - 1] == '\n') --length;
+  const std::size_t blanks = text::centring_blanks(length);
   for (std::size_t i = 0; i < blanks; ++i) door.door_putc(' ');
-  door.door_puts(text);
+  door.door_puts(line);
 }
 
 void SHOW_FAREWELL(Session& s) {

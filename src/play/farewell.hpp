@@ -7,9 +7,9 @@
 
 namespace qpool {
 
-// (80 - L) / 2 blanks, each with door_putc, then the text with door_puts, line end and all; L is
-// the length without the line end.
-void send_centred(door::Door& door, std::string_view text);
+// The blanks that centre the line, each with door_putc, then the line with door_puts, line end and
+// all; it is centred by its length without the line end.
+void send_centred(door::Door& door, std::string_view line);
 
 // "Thanks for playing", the game's title, "on" and the BBS's name, held 6 seconds; then the screen
 // is cleared and the program ends with code 0.

@@ -7,6 +7,7 @@
 #include "play/screen_parts.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
+#include "text/centring.hpp"
 #include "text/cp437.hpp"
 
 namespace qpool {
@@ -168,7 +169,7 @@ void REVIEW_HEADING(Session& s) {
   const std::string heading =
       "QUORVANDALE" + std::string(sport_word(s.config.sport_letter())) + "REVIEW";
   send_centred_heading(door, heading);
-  door.door_puts(std::string(static_cast<std::size_t>(heading_indent(heading.size())), ' '));
+  door.door_puts(std::string(text::centring_blanks(heading.size()), ' '));
   door.door_set_color(9);
   door.door_puts(std::string(heading.size(), '~'));
   door.door_newline();

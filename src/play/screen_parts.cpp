@@ -4,6 +4,7 @@
 
 #include "pool/pool_files.hpp"
 #include "pool/pool_io.hpp"
+#include "text/centring.hpp"
 #include "text/cp437.hpp"
 #include "text/until_nul.hpp"
 
@@ -14,10 +15,6 @@ using namespace text::literals;
 namespace {
 
 constexpr std::size_t kTeamWidth = 21;
-
-std::string blanks_to_centre(std::size_t length) {
-  return std::string(static_cast<std::size_t>(heading_indent(length)), ' ');
-}
 
 // A team of a game row; a longer name gets no blanks and is not cut.
 std::string team_column(std::string_view team) {
@@ -38,10 +35,6 @@ void send_rule(door::Door& door, int blanks, int count) {
   door.door_puts(text);
 }
 
-int heading_indent(std::size_t length) {
-  return length >= 80 ? 0 : static_cast<int>((80 - length) / 2);
-}
-
 std::string period_heading(int period) { return "PERIOD " + std::to_string(period); }
 
 std::string_view sport_word(char sport_letter) {
@@ -58,13 +51,13 @@ std::string_view sport_word(char sport_letter) {
 }
 
 void send_centred_heading(door::Door& door, std::string_view heading) {
-  door.door_puts(blanks_to_centre(heading.size()) + std::string(heading));
+  door.door_puts(std::string(text::centring_blanks(heading.size()), ' ') + std::string(heading));
   door.door_newline();
 }
 
 void send_title_line(door::Door& door, std::string_view title) {
   title = text::until_nul(pool_io::without_line_end(title));
-  door.door_puts(blanks_to_centre(title.size()));
+  door.door_puts(std::string(text::centring_blanks(title.size()), ' '));
   for (char c : title) door.door_putc(static_cast<unsigned char>(c));
   door.door_newline();
 }

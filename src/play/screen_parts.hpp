@@ -16,14 +16,12 @@ namespace qpool {
 void send_new_lines(door::Door& door, int count);
 // `blanks` blanks, then `count` line characters (box-drawing 196).
 void send_rule(door::Door& door, int blanks, int count);
-// The blanks a centred heading of `length` characters stands behind.
-int heading_indent(std::size_t length);
 // "PERIOD " and the number.
 std::string period_heading(int period);
 
 // The sport word every heading puts after QUORVANDALE, blanks on both sides.
 std::string_view sport_word(char sport_letter);
-// (80 - L) / 2 blanks, the heading, a new line.
+// The blanks that centre the heading, the heading, a new line.
 void send_centred_heading(door::Door& door, std::string_view heading);
 // The title without its line end, centred, sent character by character, then a new line.
 void send_title_line(door::Door& door, std::string_view title);

@@ -7,6 +7,7 @@
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
 #include "pool/top_pick_file.hpp"
+#include "text/centring.hpp"
 
 namespace qpool {
 
@@ -84,7 +85,7 @@ void TOP_PICKS_HEADING(Session& s) {
   const std::string heading =
       "QUORVANDALE" + std::string(sport_word(s.config.sport_letter())) + "TOP PICKS";
   send_centred_heading(door, heading);
-  door.door_puts(std::string(static_cast<std::size_t>(heading_indent(heading.size())), ' '));
+  door.door_puts(std::string(text::centring_blanks(heading.size()), ' '));
   door.door_set_color(14);
   door.door_puts(std::string(heading.size(), '~'));
   door.door_newline();

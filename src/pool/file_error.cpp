@@ -30,12 +30,13 @@ constexpr std::array<std::string_view, 17> kTexts = {
     "Cannot write WIN.FIL file from SAVE_WINDATA function in GAMESAVE",
 };
 
-// Shows a line to the caller and the local screen, or on the local console before the door is open.
+// Shows a line to the caller and the local screen, or through DOS to the sysop's console before
+// the door is open.
 void show_line(door::Door& door, std::string_view line) {
   if (door.is_open()) {
     door.door_puts(line);
   } else {
-    door.console_write(line);
+    door.dos_write(line);
   }
 }
 
@@ -63,7 +64,7 @@ void REPORT_FILE_ERROR(door::Door& door, FileError code, const std::filesystem::
   if (door.is_open()) {
     door.door_clear_screen();
   } else {
-    door.console_clear_screen();
+    door.dos_clear_screen();
   }
   show_line(door, "DOOR FILE ERROR - Read ERROR.FIL to identify problem area\r\n");
   if (!write_error_file(dir, file_error_text(code))) show_line(door, "Cannot write ERROR.FIL\r\n");

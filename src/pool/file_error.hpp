@@ -35,7 +35,7 @@ enum class FileError : std::uint16_t {
 // The ERROR.FIL line of each code; "Undefined File Error" for any other value.
 std::string_view file_error_text(FileError code);
 
-// Never returns. Before the door is open its screen lines go to the local console directly.
+// Never returns. Before the door is open its screen lines go through DOS to the sysop's console.
 [[noreturn]] void REPORT_FILE_ERROR(door::Door& door, FileError code,
                                     const std::filesystem::path& dir = ".");
 

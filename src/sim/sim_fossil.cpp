@@ -2,11 +2,7 @@
 
 namespace qpool::sim {
 
-namespace {
-constexpr std::uint16_t kSignature = 0x1954;
-constexpr std::uint8_t kLineStatusThrEmpty = 0x60;
-constexpr std::uint8_t kDataReady = 0x01;
-}  // namespace
+namespace fossil = pc::fossil;
 
 SimFossil::SimFossil(pc::Pc& pc, std::uint16_t port) : pc_(pc), port_(port) {
   previous_ = pc_.dos_get_vector(pc::Pc::kSerialVector);
@@ -24,41 +20,44 @@ void SimFossil::service(pc::Regs& regs) {
     if (previous_) previous_(regs);
     return;
   }
-  const std::uint8_t status =
-      static_cast<std::uint8_t>(kLineStatusThrEmpty | (received_.empty() ? 0 : kDataReady));
-  const std::uint8_t modem = static_cast<std::uint8_t>(0x08 | 0x10 | 0x20 | (carrier_ ? 0x80 : 0));
+  const std::uint8_t status = static_cast<std::uint8_t>(
+      fossil::kTransmitterEmpty | (received_.empty() ? 0 : fossil::kDataReady));
+  const std::uint8_t modem =
+      static_cast<std::uint8_t>(fossil::kAlwaysSet | fossil::kClearToSend | fossil::kDataSetReady |
+                                (carrier_ ? fossil::kCarrierDetect : 0));
   switch (regs.ah()) {
-    case 0x1C:
-    case 0x04:
+    case fossil::kOpen:
+    case fossil::kInitialise:
       ++init_requests;
-      if (regs.ah() == 0x1C && only_0400_) return;
-      regs.ax = kSignature;
-      regs.bx = 0x051B;
+      if (regs.ah() == fossil::kOpen && only_0400_) return;
+      regs.ax = fossil::kSignature;
+      regs.bx = fossil::kDriverInfo;
       dtr = true;
       break;
-    case 0x1D:
-    case 0x05:
+    case fossil::kClose:
+    case fossil::kDeinitialise:
       released_with = regs.ax;
       break;
-    case 0x01:
+    case fossil::kTransmit:
       sent += static_cast<char>(regs.al());
       regs.ax = pc::Regs::pair(status, modem);
       break;
-    case 0x02:
+    case fossil::kReceive:
       while (received_.empty()) pc_.give_up_time_slice();
       regs.ax = pc::Regs::pair(status, static_cast<std::uint8_t>(received_.front()));
       received_.pop_front();
       break;
-    case 0x03:
+    case fossil::kStatus:
       regs.ax = pc::Regs::pair(status, modem);
       break;
-    case 0x06:
+    case fossil::kSetDtr:
       dtr = regs.al() != 0;
       break;
-    case 0x08:
+    case fossil::kDrainOutput:
       break;  // output is never held back here
-    case 0x0C:
-      regs.ax = received_.empty() ? 0xFFFF : static_cast<std::uint8_t>(received_.front());
+    case fossil::kPeek:
+      regs.ax = received_.empty() ? fossil::kNothingWaiting
+                                  : static_cast<std::uint8_t>(received_.front());
       break;
     default:
       break;

@@ -4,18 +4,9 @@
 
 namespace qpool::sim {
 
-void SimConsole::pump(pc::Keyboard& keyboard) {
-  while (!keys_.empty() && keyboard.has_room()) {
-    keyboard.push(keys_.front());
-    keys_.pop_front();
-  }
-}
+void SimConsole::pump(pc::Keyboard& keyboard) { keys_.pump(keyboard); }
 
-bool SimConsole::take_break() {
-  if (breaks_ == 0) return false;
-  --breaks_;
-  return true;
-}
+bool SimConsole::take_break() { return keys_.take_break(); }
 
 void SimMachine::type(std::string_view keys) {
   for (unsigned char c : keys) console_.queue(pc::Keyboard::key_for_ascii(c));

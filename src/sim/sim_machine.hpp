@@ -2,10 +2,10 @@
 // The simulated machine of the tests: a PC on a clock that moves only by what the program waits,
 // with a scripted local keyboard and a screen that tests read cell by cell.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 
+#include "pc/key_queue.hpp"
 #include "pc/pc.hpp"
 #include "sim/sim_clock.hpp"
 
@@ -23,16 +23,15 @@ class SimConsole : public pc::SysopConsole {
     dos_text.append(bytes.begin(), bytes.end());
   }
 
-  void queue(std::uint16_t key) { keys_.push_back(key); }
-  void queue_break() { ++breaks_; }
+  void queue(std::uint16_t key) { keys_.push(key); }
+  void queue_break() { keys_.push_break(); }
   bool idle() const { return keys_.empty(); }
 
   int beeps = 0;
-  std::string dos_text;  // everything written to the DOS console
+  std::string dos_text;  // everything written through DOS output
 
  private:
-  std::deque<std::uint16_t> keys_;
-  int breaks_ = 0;
+  pc::KeyQueue keys_;
 };
 
 class SimMachine {

@@ -120,7 +120,7 @@ TEST_F(ExitPath, AnErrorClosesTheDoorOnceWithCodeOne) {
 TEST_F(ExitPath, AnErrorWhileClosingEndsWithCodeOne) {
   const pc::Handler driver = sim.machine.pc().dos_get_vector(pc::Pc::kSerialVector);
   sim.machine.pc().dos_set_vector(pc::Pc::kSerialVector, [driver](pc::Regs& r) {
-    if (r.ah() == 0x08) throw std::runtime_error("the line's driver failed");  // drain output
+    if (r.ah() == pc::fossil::kDrainOutput) throw std::runtime_error("the line's driver failed");
     driver(r);
   });
   EXPECT_EQ(run(), 1);
@@ -171,6 +171,24 @@ TEST_F(ExitPath, AFailedOpenEndsWithCodeOneAndNoClose) {
       EXPECT_EQ(fresh.machine.row_text(r).find(kNormalClose), std::string::npos);
     }
   }
+}
+
+// PCBOARD.SYS is not read yet: the sysop is told so, not that the file cannot be opened, even
+// when the file is there.
+TEST_F(ExitPath, APcboardSysCallIsRefusedAsNotSupportedYet) {
+  const std::string drop_file = (dir / "PCBOARD.SYS").string();
+  write_file(drop_file, std::string(128, 'x'));
+  write_file(dir / "GAME.CFG",
+             "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
+  EXPECT_EQ(run(), 1);
+  expect_never_closed();
+  EXPECT_EQ(fossil.sent, "");
+  const std::string& shown = sim.machine.console().dos_text;
+  EXPECT_NE(shown.find("PCBOARD.SYS is not supported yet (drop file " + drop_file +
+                       ") - Program Aborting\r\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("Cannot open the door"), std::string::npos);
 }
 
 TEST_F(ExitPath, AMissingPoolFileAfterTheOpenClosesTheDoorOnceWithCodeOne) {

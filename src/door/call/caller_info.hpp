@@ -50,6 +50,7 @@ enum DoorOpenResult : std::uint16_t {
   DOOR_ERR_PORT_OPTION = 7,
   DOOR_ERR_NO_FOSSIL = 8,
   DOOR_ERR_MEMORY = 9,
+  DOOR_ERR_NOT_SUPPORTED = 10,  // a drop file of a kind the door cannot read yet (PCBOARD.SYS)
 };
 
 struct CallState {

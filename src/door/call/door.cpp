@@ -37,38 +37,39 @@ constexpr KindByName kKindsByName[] = {{"PCBOARD", DropFileKind::PCBOARD_SYS},
 }  // namespace
 
 Door::Door(pc::Pc& pc)
-    : DoorParts(pc), DoorOutput(flags_, local_, line_), DoorInput(pc, flags_, line_, *this) {
-  line_.set_receive_hook([this] { door_reset_idle(); });
+    : DoorParts(pc), DoorOutput(state_, screen_, comm_), DoorInput(pc, state_, comm_, *this) {
+  comm_.set_receive_hook([this] { door_reset_idle(); });
 }
 
-void Door::console_write(std::string_view text) { machine_.dos_write_text(1, text); }
+void Door::dos_write(std::string_view text) { pc_.dos_write_text(1, text); }
 
 void Door::door_set_keyboard_timeout(std::uint16_t warn_minutes, std::uint16_t disconnect_minute) {
-  flags_.keyboard_warn_minutes = static_cast<std::uint8_t>(warn_minutes);
-  flags_.keyboard_disconnect_minutes = static_cast<std::uint8_t>(disconnect_minute);
+  state_.keyboard_warn_minutes = static_cast<std::uint8_t>(warn_minutes);
+  state_.keyboard_disconnect_minutes = static_cast<std::uint8_t>(disconnect_minute);
   door_reset_idle();
 }
 
 void Door::door_reset_idle() {
-  machine_.disable_interrupts();
-  flags_.idle_seconds = 0;
-  flags_.idle_minutes = 0;
-  machine_.enable_interrupts();
+  pc_.disable_interrupts();
+  state_.idle_seconds = 0;
+  state_.idle_minutes = 0;
+  pc_.enable_interrupts();
 }
 
 DoorOpenResult Door::read_drop_file(const std::string& original_path) {
-  const pc::WallTime now = machine_.time_of_day();
+  const pc::WallTime now = pc_.time_of_day();
   const std::string logon = read_clock_text(now).substr(0, 5);
   if (call.drop_file_kind == DropFileKind::PREREAD) {
     // The game has read DOOR.SYS itself: its COM number and minutes left stand as it set them.
-    return read_text_drop_file({}, DropFileKind::PREREAD, caller, flags_, logon);
+    return read_text_drop_file({}, DropFileKind::PREREAD, caller, state_, logon);
   }
   if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) {
-    return DOOR_ERR_OPEN;  // PCBOARD.SYS has a byte-layout reader of its own; it comes here
+    // Not built yet: the byte-layout reader of PCBOARD.SYS; until it is, the call is refused.
+    return DOOR_ERR_NOT_SUPPORTED;
   }
   const auto found = disk::resolve_any_case(original_path);
   if (!found) return DOOR_ERR_OPEN;
-  return read_text_drop_file(*found, call.drop_file_kind, caller, flags_, logon);
+  return read_text_drop_file(*found, call.drop_file_kind, caller, state_, logon);
 }
 
 // Tells the kind of drop file from the upper-cased path; the first text found decides.
@@ -93,14 +94,14 @@ DoorOpenResult Door::recognise_drop_file(std::string& path) {
 
 DoorOpenResult Door::door_open(std::string& path, std::optional<std::string_view> word1,
                                std::optional<std::string_view> word2) {
-  local_.local_set_attr(7);
+  screen_.local_set_attr(7);
   const std::string original_path = path;
   if (const DoorOpenResult kind = recognise_drop_file(path); kind != DOOR_OK) return kind;
   if (const DoorOpenResult read = read_drop_file(original_path); read != DOOR_OK) return read;
   if (caller.connect_speed.find('L') != std::string::npos) {
-    flags_.local_mode = 1;  // a "Local" call: no port option is looked at
+    state_.local_mode = 1;  // a "Local" call: no port option is looked at
   } else {
-    flags_.local_mode = 0;
+    state_.local_mode = 0;
     if (const DoorOpenResult port = parse_port_option(word1, word2); port != DOOR_OK) return port;
   }
   start_call();
@@ -108,15 +109,15 @@ DoorOpenResult Door::door_open(std::string& path, std::optional<std::string_view
 }
 
 void Door::start_call() {
-  const pc::WallTime now = machine_.time_of_day();
+  const pc::WallTime now = pc_.time_of_day();
   call.start_date = read_date_text(now);
   call.clock_text = read_clock_text(now);
   call.start_time = call.clock_text;
-  line_.comm_open(caller.com_port);
+  comm_.comm_open(caller.com_port);
   door_input_line[0] = 0;
-  flags_.status_line_drawing = 0;
+  state_.status_line_drawing = 0;
   run_status_refresh();
-  // The caller's minutes are cut here for a coming BBS event.
+  // Not built yet: the caller's minutes cut short for a coming BBS event.
   door_newline();
   open_ = true;
 }
@@ -164,11 +165,11 @@ std::uint16_t fossil_port_number(std::string_view port_text) {
   return static_cast<std::uint16_t>((digit - '0') - 1);
 }
 
-// Hexadecimal digits as the option writes them (A-F count 10-15).
+// Hexadecimal digits as the option writes them, upper-cased (A-F count 10-15).
 std::uint16_t hex_value(std::string_view text) {
   std::uint16_t value = 0;
   for (char c : text) {
-    const int digit = c <= '9' ? c - '0' : c - 55;
+    const int digit = c <= '9' ? c - '0' : c - 'A' + 10;
     value = static_cast<std::uint16_t>(value * 16 + digit);
   }
   return value;
@@ -182,7 +183,7 @@ DoorOpenResult Door::parse_port_option(std::optional<std::string_view> word1,
   if (!word) return DOOR_OK;  // no option: the COM number of the drop file stands
   const auto fields = port_fields(*word);
   if (!fields) {
-    flags_.local_mode = 1;
+    state_.local_mode = 1;
     return DOOR_ERR_PORT_OPTION;
   }
   if (is_fossil(*fields)) return open_fossil(fields->third);
@@ -211,19 +212,19 @@ std::optional<UartPort> uart_port_named(std::optional<std::string_view> word1,
 
 // PORT:F:n, the FOSSIL driver's port n-1; a driver answers the initialise request with 1954h.
 DoorOpenResult Door::open_fossil(std::string_view port_text) {
-  flags_.fossil_port = fossil_port_number(port_text);
-  bool answered = line_.fossil_initialise(flags_.fossil_open_request, flags_.fossil_port);
+  state_.fossil_port = fossil_port_number(port_text);
+  bool answered = comm_.fossil_initialise(state_.fossil_open_request, state_.fossil_port);
   if (!answered) {
-    flags_.fossil_open_request = 0x0400;  // older drivers know only function 04h
-    answered = line_.fossil_initialise(flags_.fossil_open_request, flags_.fossil_port);
+    state_.fossil_open_request = pc::request(pc::fossil::kInitialise);  // all older drivers know
+    answered = comm_.fossil_initialise(state_.fossil_open_request, state_.fossil_port);
   }
   if (!answered) {
-    flags_.fossil_mode = 0;
-    flags_.local_mode = 1;
+    state_.fossil_mode = 0;
+    state_.local_mode = 1;
     return DOOR_ERR_NO_FOSSIL;
   }
-  flags_.fossil_mode = 1;
-  flags_.port_open = 1;
+  state_.fossil_mode = 1;
+  state_.port_open = 1;
   return DOOR_OK;
 }
 
@@ -231,56 +232,56 @@ DoorOpenResult Door::open_fossil(std::string_view port_text) {
 DoorOpenResult Door::select_uart(std::string_view base_text, std::string_view irq_text) {
   const int irq = text::leading_decimal(irq_text.substr(0, 2));
   if (irq >= 8) {
-    flags_.local_mode = 1;
+    state_.local_mode = 1;
     return DOOR_ERR_PORT_OPTION;
   }
-  flags_.uart_base = hex_value(base_text);
-  flags_.uart_irq = static_cast<std::uint16_t>(irq);
-  flags_.uart_vector = static_cast<std::uint8_t>(irq + 8);
-  flags_.uart_irq_mask = static_cast<std::uint8_t>(1u << irq);
-  flags_.port_from_option = 1;
-  flags_.local_mode = 0;
+  state_.uart_base = hex_value(base_text);
+  state_.uart_irq = static_cast<std::uint16_t>(irq);
+  state_.uart_vector = static_cast<std::uint8_t>(pc::Pic8259::kFirstVector + irq);
+  state_.uart_irq_mask = static_cast<std::uint8_t>(1u << irq);
+  state_.port_from_option = 1;
+  state_.local_mode = 0;
   return DOOR_OK;
 }
 
 void Door::show_end_message(bool to_caller) {
   for (char c :
-       kCallEndMessages[std::min<std::size_t>(flags_.exit_reason, kCallEndMessages.size() - 1)]) {
+       kCallEndMessages[std::min<std::size_t>(state_.exit_reason, kCallEndMessages.size() - 1)]) {
     if (to_caller) {
       door_putc(static_cast<std::uint8_t>(c));
     } else {
-      local_.local_putc(static_cast<std::uint8_t>(c));
+      screen_.local_putc(static_cast<std::uint8_t>(c));
     }
   }
 }
 
 void Door::door_close() {
-  // PCBOARD.SYS is written back here; and when tx_blocked is set, the transmit ring of our own
-  // UART is emptied with interrupts disabled, so the close cannot wait on it.
-  const bool caller_there = flags_.remote_down == 0;
+  // Not built yet: PCBOARD.SYS written back, and, when tx_blocked is set, the transmit ring of our
+  // own UART emptied with interrupts disabled, so that the close cannot wait on it.
+  const bool caller_there = state_.remote_down == 0;
   if (caller_there) {
     door_newline();
-    if (flags_.color_enabled != 0) door_set_color(static_cast<std::int16_t>(call.exit_color));
-  } else if (flags_.tx_blocked != 1) {
-    flags_.exit_reason = EXIT_CARRIER_LOST;
-    flags_.local_display_on = 1;
+    if (state_.color_enabled != 0) door_set_color(static_cast<std::int16_t>(call.exit_color));
+  } else if (state_.tx_blocked != 1) {
+    state_.exit_reason = EXIT_CARRIER_LOST;
+    state_.local_display_on = 1;
     if (call.offhook_on_carrier_loss) hang_up_offhook();
   }
   show_end_message(caller_there);
-  const std::uint16_t ended = flags_.call_ended;
-  flags_.call_ended = 0;
-  line_.comm_close();
-  flags_.call_ended = ended;
+  const std::uint16_t ended = state_.call_ended;
+  state_.call_ended = 0;
+  comm_.comm_close();
+  state_.call_ended = ended;
   open_ = false;
 }
 
 void Door::hang_up_offhook() {
-  if (!(flags_.port_open & 1)) return;
-  line_.comm_lower_dtr();
-  machine_.delay_ms(2000);
-  line_.comm_raise_dtr();
-  machine_.delay_ms(1000);
-  line_.comm_modem_command("ATH1\r");
+  if (!(state_.port_open & 1)) return;
+  comm_.comm_lower_dtr();
+  pc_.delay_ms(2000);
+  comm_.comm_raise_dtr();
+  pc_.delay_ms(1000);
+  comm_.comm_modem_command("ATH1\r");
 }
 
 }  // namespace qpool::door

@@ -17,12 +17,13 @@
 namespace qpool::door {
 
 // The parts the output and input operations work on; a base of Door so that they exist first.
+// Each is named as Door's accessor for it.
 struct DoorParts {
-  explicit DoorParts(pc::Pc& pc) : machine_(pc), local_(pc, flags_), line_(pc, flags_, local_) {}
-  pc::Pc& machine_;
-  DoorState flags_;
-  LocalScreen local_;
-  Comm line_;
+  explicit DoorParts(pc::Pc& pc) : pc_(pc), screen_(pc, state_), comm_(pc, state_, screen_) {}
+  pc::Pc& pc_;
+  DoorState state_;
+  LocalScreen screen_;
+  Comm comm_;
 };
 
 // The closing message of each exit reason.
@@ -34,12 +35,12 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
-  pc::Pc& pc() { return machine_; }
-  DoorState& state() { return flags_; }
-  const DoorState& state() const { return flags_; }
-  LocalScreen& screen() { return local_; }
-  Comm& comm() { return line_; }
-  bool call_ended() const { return flags_.call_ended == 1; }
+  pc::Pc& pc() { return pc_; }
+  DoorState& state() { return state_; }
+  const DoorState& state() const { return state_; }
+  LocalScreen& screen() { return screen_; }
+  Comm& comm() { return comm_; }
+  bool call_ended() const { return state_.call_ended == 1; }
   // True from a successful door_open to door_close.
   bool is_open() const { return open_; }
 
@@ -54,16 +55,24 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
   void door_set_keyboard_timeout(std::uint16_t warn_minutes, std::uint16_t disconnect_minute);
   void door_reset_idle();
 
-  // Writes to the local console directly: the door's output reaches nobody before it is open.
-  void console_write(std::string_view text);
-  void console_clear_screen() { console_write("\x1b[2J"); }
+  // Writes through DOS to the sysop's console directly: the door's output reaches nobody before it
+  // is open.
+  void dos_write(std::string_view text);
+  void dos_clear_screen() { dos_write("\x1b[2J"); }
   // A pause of whole seconds; keys typed meanwhile stay queued.
-  void pause_seconds(unsigned seconds) { machine_.pause_seconds(seconds); }
+  void pause_seconds(unsigned seconds) { pc_.pause_seconds(seconds); }
 
   CallerInfo caller;
   CallState call;
 
  private:
+  // The output and input operations hold references of the same names to these same parts; in
+  // Door the names mean the parts themselves.
+  using DoorParts::comm_;
+  using DoorParts::pc_;
+  using DoorParts::screen_;
+  using DoorParts::state_;
+
   DoorOpenResult recognise_drop_file(std::string& path);
   DoorOpenResult read_drop_file(const std::string& original_path);
   void start_call();

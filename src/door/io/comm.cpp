@@ -25,53 +25,54 @@ bool Comm::fossil_initialise(std::uint16_t request, std::uint16_t port) {
   regs.ax = request;
   regs.dx = port;
   pc_.int86(pc::Pc::kSerialVector, regs);
-  return regs.ax == kFossilSignature;
+  return regs.ax == pc::fossil::kSignature;
 }
 
 void Comm::comm_send_text(std::string_view text) {
   if (sending() && state_.fossil_mode == 1) {
     for (char c : text::until_nul(text)) {
-      fossil(0x01, static_cast<std::uint8_t>(c));
+      fossil(pc::fossil::kTransmit, static_cast<std::uint8_t>(c));
     }
   }
   ctrl_k_seen = 0;
 }
 
 void Comm::comm_put_char(std::uint8_t byte) {
-  if (sending() && state_.fossil_mode == 1) fossil(0x01, byte);
+  if (sending() && state_.fossil_mode == 1) fossil(pc::fossil::kTransmit, byte);
 }
 
 std::uint16_t Comm::comm_rx_count() {
   if (state_.fossil_mode != 1 || !(state_.port_open & 1)) return 0;
-  const pc::Regs regs = fossil(0x0C);
-  return regs.ax == 0xFFFF ? 0 : static_cast<std::uint16_t>(regs.ax + 1);
+  const pc::Regs regs = fossil(pc::fossil::kPeek);
+  return regs.ax == pc::fossil::kNothingWaiting ? 0 : static_cast<std::uint16_t>(regs.ax + 1);
 }
 
 std::uint16_t Comm::comm_get_byte() {
   if (state_.fossil_mode != 1 || !(state_.port_open & 1)) return 0;
-  const pc::Regs regs = fossil(0x02);
+  const pc::Regs regs = fossil(pc::fossil::kReceive);
   if (on_receive_) on_receive_();
   return regs.ax;
 }
 
 std::uint16_t Comm::comm_carrier_present() {
-  if (state_.fossil_mode == 1) return (fossil(0x03).al() & 0x80) ? 1 : 0;
+  if (state_.fossil_mode == 1)
+    return (fossil(pc::fossil::kStatus).al() & pc::fossil::kCarrierDetect) ? 1 : 0;
   return 0;
 }
 
 void Comm::comm_raise_dtr() {
-  if (state_.fossil_mode == 1) fossil(0x06, 1);
+  if (state_.fossil_mode == 1) fossil(pc::fossil::kSetDtr, 1);
   dtr_on = 1;
 }
 
 void Comm::comm_lower_dtr() {
-  if (state_.fossil_mode == 1) fossil(0x06, 0);
+  if (state_.fossil_mode == 1) fossil(pc::fossil::kSetDtr, 0);
   dtr_on = 0;
 }
 
 void Comm::comm_modem_command(std::string_view text) {
   for (char c : text::until_nul(text)) {
-    if (state_.fossil_mode == 1) fossil(0x01, static_cast<std::uint8_t>(c));
+    if (state_.fossil_mode == 1) fossil(pc::fossil::kTransmit, static_cast<std::uint8_t>(c));
   }
 }
 
@@ -81,9 +82,11 @@ void Comm::install_break_hook() {
 }
 
 void Comm::comm_open(std::uint16_t /*com_port*/) {
-  // A port of our own (not local, not FOSSIL) is selected, tested for carrier and set up here.
+  // Not built yet: a port of our own (not local, not FOSSIL) selected, tested for carrier and set
+  // up.
   ctrl_k_seen = 0;
-  // The clock tick takes its place on the timer vector here.
+  // Not built yet: the door's clock tick on the timer vector, which counts the caller's idle time
+  // and minutes left; until it is, no keyboard timeout or time limit ends a call.
   screen_.install_hooks();
   install_break_hook();
   state_.vectors_hooked = 1;
@@ -91,8 +94,8 @@ void Comm::comm_open(std::uint16_t /*com_port*/) {
 
 void Comm::comm_close() {
   if (!(state_.local_mode & 1) && (state_.port_open & 1) && state_.fossil_mode == 1) {
-    fossil(0x08);  // wait until all output is sent
-    fossil(static_cast<std::uint8_t>((state_.fossil_open_request >> 8) + 1));
+    fossil(pc::fossil::kDrainOutput);
+    fossil(pc::fossil::release_for(static_cast<std::uint8_t>(state_.fossil_open_request >> 8)));
   }
   state_.port_open = 0;
   if (state_.vectors_hooked) {

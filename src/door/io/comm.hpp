@@ -2,9 +2,9 @@
 // The caller's line as the door's output and input see it: text send, single-byte send, receive
 // count and receive, and the opening and closing of the port with the door's interrupt hooks.
 // Over a FOSSIL driver every operation is an interrupt 14h call on `fossil_port`; in local mode,
-// or with no port open, the sends do nothing and nothing is received. The UART path (a port of
-// our own, driven through its registers and its interrupt) takes its place in these operations
-// beside the FOSSIL one.
+// or with no port open, the sends do nothing and nothing is received. Not built yet: the UART path
+// (a port of our own, driven through its registers and its interrupt) beside the FOSSIL one; a
+// call on such a port sends nothing and receives nothing.
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -17,8 +17,6 @@ namespace qpool::door {
 
 class Comm {
  public:
-  static constexpr std::uint16_t kFossilSignature = 0x1954;
-
   Comm(pc::Pc& pc, DoorState& state, LocalScreen& screen)
       : pc_(pc), state_(state), screen_(screen) {}
   Comm(const Comm&) = delete;
@@ -34,8 +32,8 @@ class Comm {
   void comm_lower_dtr();
   void comm_modem_command(std::string_view text);
 
-  // The FOSSIL initialise request with `request` (1C00h or 0400h) on `port`; true when a driver
-  // answered with its signature.
+  // The FOSSIL initialise request with `request` (1C00h or 0400h in AX) on `port`; true when a
+  // driver answered with its signature.
   bool fossil_initialise(std::uint16_t request, std::uint16_t port);
 
   void comm_open(std::uint16_t com_port);

@@ -4,6 +4,8 @@
 // the main program only tests or clears those.
 #include <cstdint>
 
+#include "pc/function_numbers.hpp"
+
 namespace qpool::door {
 
 enum ExitReason : std::uint8_t {
@@ -42,7 +44,7 @@ struct DoorState {
   std::uint8_t port_open = 0;
   std::uint16_t fossil_mode = 0;
   std::uint16_t fossil_port = 0;
-  std::uint16_t fossil_open_request = 0x1C00;
+  std::uint16_t fossil_open_request = pc::request(pc::fossil::kOpen);
   std::uint16_t uart_base = 0;
   std::uint16_t uart_irq = 0;
   std::uint8_t uart_vector = 0;

@@ -95,7 +95,7 @@ void LocalScreen::install_hooks() {
   previous_video_ = pc_.dos_get_vector(pc::Pc::kVideoVector);
   previous_dos_ = pc_.dos_get_vector(pc::Pc::kDosVector);
   pc_.dos_set_vector(pc::Pc::kVideoVector, [this](pc::Regs& r) { video_hook(r); });
-  pc_.dos_set_vector(pc::Pc::kDosVector, [this](pc::Regs& r) { console_hook(r); });
+  pc_.dos_set_vector(pc::Pc::kDosVector, [this](pc::Regs& r) { dos_hook(r); });
   hooked_ = true;
 }
 
@@ -108,7 +108,7 @@ void LocalScreen::remove_hooks() {
 
 void LocalScreen::scroll_window() {
   pc::Regs scroll;
-  scroll.ax = 0x0601;
+  scroll.ax = pc::Regs::pair(pc::bios_video::kScrollUp, 1);
   scroll.bx = pc::Regs::pair(kBlankAttr, 0);
   scroll.cx = 0;
   scroll.dx = pc::Regs::pair(static_cast<std::uint8_t>(window_bottom_), kLastCol);
@@ -118,7 +118,7 @@ void LocalScreen::scroll_window() {
 // A line feed on or below the window's bottom row scrolls the window instead of the screen.
 bool LocalScreen::line_feed_scrolls() {
   pc::Regs cursor;
-  cursor.ax = 0x0300;
+  cursor.ax = pc::request(pc::bios_video::kReadCursor);
   previous_video_(cursor);
   if (cursor.dh() < window_bottom_) return false;
   scroll_window();
@@ -127,18 +127,18 @@ bool LocalScreen::line_feed_scrolls() {
 
 void LocalScreen::video_hook(pc::Regs& regs) {
   switch (regs.ah()) {
-    case 0x0E:
+    case pc::bios_video::kTeletype:
       if (regs.al() == kLineFeed && line_feed_scrolls()) return;
       break;
-    case 0x06:
+    case pc::bios_video::kScrollUp:
       if (regs.dh() >= window_bottom_) {
         regs.dx = pc::Regs::pair(static_cast<std::uint8_t>(window_bottom_), regs.dl());
       }
       break;
-    case 0x09:
+    case pc::bios_video::kWriteCharAttr:
       local_attr_ = regs.bl();
       break;
-    case 0x02:
+    case pc::bios_video::kSetCursor:
       if (regs.dh() > window_bottom_) {
         // A move below the window scrolls it once; the same move again only lands on its bottom.
         if (regs.dh() != last_clamp_row_) {
@@ -154,9 +154,10 @@ void LocalScreen::video_hook(pc::Regs& regs) {
   previous_video_(regs);
 }
 
-void LocalScreen::console_hook(pc::Regs& regs) {
-  if (regs.ah() == 0x02 && regs.dl() == kLineFeed && line_feed_scrolls()) return;
-  if (regs.ah() == 0x40 && (regs.bx == 1 || regs.bx == 2)) {
+void LocalScreen::dos_hook(pc::Regs& regs) {
+  if (regs.ah() == pc::dos::kDisplayChar && regs.dl() == kLineFeed && line_feed_scrolls()) return;
+  if (regs.ah() == pc::dos::kWriteHandle &&
+      (regs.bx == pc::dos::kStandardOutput || regs.bx == pc::dos::kStandardError)) {
     for (std::uint8_t byte : regs.data) pc_.dos_display_char(byte);
     regs.ax = static_cast<std::uint16_t>(regs.data.size());
     regs.carry = false;

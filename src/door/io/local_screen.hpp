@@ -1,7 +1,7 @@
 #pragma once
 // The sysop's local screen: echo of the door's output, the current text attribute, the cursor, and
 // the window above the status bar (rows 24 and 25), kept by two hooks that sit in front of the
-// video and DOS console services, so that any console output scrolls inside the window.
+// video and DOS output services, so that any DOS output scrolls inside the window.
 // Rows and columns are 1-based in the operations and 0-based in the hook rules.
 #include <cstdint>
 #include <string_view>
@@ -32,7 +32,7 @@ class LocalScreen {
   void local_window_full();
   void local_window_restore();
 
-  // Puts the video and console hooks in front of the services (at port open) and takes them away.
+  // Puts the video and DOS hooks in front of the services (at port open) and takes them away.
   void install_hooks();
   void remove_hooks();
   bool hooks_installed() const { return hooked_; }
@@ -40,7 +40,7 @@ class LocalScreen {
 
  private:
   void video_hook(pc::Regs& regs);
-  void console_hook(pc::Regs& regs);
+  void dos_hook(pc::Regs& regs);
   void scroll_window();
   bool line_feed_scrolls();
 

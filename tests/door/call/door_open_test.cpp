@@ -83,8 +83,8 @@ TEST_F(DoorOpenTest, TheKindIsToldFromTheUpperCasedPathInItsOrder) {
   };
   const Case cases[] = {
       {"/bbs/node1/door.sys", DOOR_ERR_OPEN, DropFileKind::DOOR_SYS, "   "},
-      {"/bbs/pcboard/door.sys", DOOR_ERR_OPEN, DropFileKind::PCBOARD_SYS, "   "},
-      {"/bbs/PCBOARD.SYS", DOOR_ERR_OPEN, DropFileKind::PCBOARD_SYS, "   "},
+      {"/bbs/pcboard/door.sys", DOOR_ERR_NOT_SUPPORTED, DropFileKind::PCBOARD_SYS, "   "},
+      {"/bbs/PCBOARD.SYS", DOOR_ERR_NOT_SUPPORTED, DropFileKind::PCBOARD_SYS, "   "},
       {"/bbs/callinfo.bbs/dorinfo1.def", DOOR_ERR_OPEN, DropFileKind::CALLINFO_BBS, "   "},
       {"/bbs/door.sys/dorinfo1.def", DOOR_ERR_OPEN, DropFileKind::DORINFO_DEF, "1"},
       {"/bbs/DORINFO3.DEF", DOOR_ERR_OPEN, DropFileKind::DORINFO_DEF, "3"},
@@ -338,7 +338,7 @@ TEST_F(DoorOpenTest, CallEndedIsHeldAtZeroWhileThePortIsReleased) {
   std::vector<std::uint16_t> ended_at_drain;
   const pc::Handler previous = pc().dos_get_vector(pc::Pc::kSerialVector);
   pc().dos_set_vector(pc::Pc::kSerialVector, [&, previous](pc::Regs& r) {
-    if (r.ah() == 0x08) ended_at_drain.push_back(door.state().call_ended);
+    if (r.ah() == pc::fossil::kDrainOutput) ended_at_drain.push_back(door.state().call_ended);
     previous(r);
   });
   door.state().call_ended = 1;

@@ -288,7 +288,7 @@ TEST_F(DoorOutputTest, TheLocalScreenIsWrittenBeforeTheRemoteLine) {
   const pc::Handler driver = sim.machine.pc().dos_get_vector(pc::Pc::kSerialVector);
   bool first = true;
   sim.machine.pc().dos_set_vector(pc::Pc::kSerialVector, [&](pc::Regs& r) {
-    if (r.ah() == 0x01 && first) {
+    if (r.ah() == pc::fossil::kTransmit && first) {
       screen_at_first_byte.push_back(sim.machine.row_text(1).substr(0, 6) +
                                      std::to_string(door().screen().local_cursor_col()));
       first = false;

@@ -1,4 +1,4 @@
-// The sysop's local screen and its window above the status rows, kept by the video and console
+// The sysop's local screen and its window above the status rows, kept by the video and DOS
 // hooks. Rows and columns in the checks are 1-based, as the screen operations count them.
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST_F(LocalScreenTest, AGotoBelowTheWindowScrollsOnceThenNotAgain) {
   expect_status_rows_kept();
 }
 
-TEST_F(LocalScreenTest, AConsoleWriteOfCrLfOnTheBottomRowScrollsOnlyTheWindow) {
+TEST_F(LocalScreenTest, ADosWriteOfCrLfOnTheBottomRowScrollsOnlyTheWindow) {
   for (std::uint16_t handle : {1, 2}) {
     screen().local_goto(23, 1);
     const std::string_view text = "abc\r\n";
@@ -87,7 +87,7 @@ TEST_F(LocalScreenTest, AConsoleWriteOfCrLfOnTheBottomRowScrollsOnlyTheWindow) {
   }
 }
 
-TEST_F(LocalScreenTest, AConsoleLineFeedAboveTheBottomMovesDown) {
+TEST_F(LocalScreenTest, ADosLineFeedAboveTheBottomMovesDown) {
   screen().local_goto(5, 3);
   pc().dos_write_text(1, "\n");
   EXPECT_EQ(cursor(), std::make_pair(6, 3));
@@ -153,7 +153,7 @@ TEST_F(LocalScreenTest, EchoSendsControlsThroughTheTeletype) {
 
 TEST_F(LocalScreenTest, AWriteOfCharacterAndAttributeBecomesTheLocalAttribute) {
   screen().local_set_attr(0x07);
-  screen().local_control("\x1b[1;31mZ");  // the console prints Z through the video service
+  screen().local_control("\x1b[1;31mZ");  // the ANSI driver prints Z through the video service
   EXPECT_EQ(screen().local_get_attr(), 0x0C);
   pc().bios_write_char_attr('q', 0x3E);
   EXPECT_EQ(screen().local_get_attr(), 0x3E);

@@ -1,5 +1,5 @@
 #pragma once
-// The console device behind the DOS display functions: prints characters with its own attribute and
+// The ANSI driver behind the DOS display functions: prints characters with its own attribute and
 // interprets ANSI control sequences the way a DOS ANSI driver does (cursor moves, clear screen with
 // the cursor homed, clear to end of line, colours, cursor save and restore). It reaches the screen
 // only through the video interrupt, so hooks on that vector apply to it. Sequences it does not
@@ -11,9 +11,9 @@
 
 namespace qpool::pc {
 
-class AnsiConsole {
+class AnsiDriver {
  public:
-  explicit AnsiConsole(const VectorTable& vectors) : vectors_(vectors) {}
+  explicit AnsiDriver(const VectorTable& vectors) : vectors_(vectors) {}
 
   void put(std::uint8_t byte);
   std::uint8_t attribute() const { return attr_; }

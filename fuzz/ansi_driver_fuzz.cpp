@@ -1,4 +1,4 @@
-// Feeds any bytes to the local screen's ANSI console. The first byte chooses whether the door's
+// Feeds any bytes to the local screen's ANSI driver. The first byte chooses whether the door's
 // window hooks sit in front of the services; with them, rows 24 and 25 (the status bar) must come
 // through untouched. Nothing may be written outside the 80x25 buffer, and the cursor stays on it.
 #include <cstddef>
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::span<const std::uint8_t> bytes(data + 1, size - 1);
   if ((data[0] & 2) != 0) {
-    pc.dos_write_handle(1, bytes);  // as a program's console write
+    pc.dos_write_handle(1, bytes);  // as a program writes to standard output
   } else {
     for (std::uint8_t b : bytes) pc.dos_display_char(b);  // as the door's local_control
   }

@@ -1,6 +1,8 @@
-#include "pc/ansi_console.hpp"
+#include "pc/ansi_driver.hpp"
 
 #include <algorithm>
+
+#include "pc/function_numbers.hpp"
 
 namespace qpool::pc {
 
@@ -12,30 +14,31 @@ constexpr int kLastCol = 79;
 constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 }  // namespace
 
-void AnsiConsole::video(std::uint8_t function, std::uint8_t al, std::uint16_t bx, std::uint16_t cx,
-                        std::uint16_t dx) const {
+void AnsiDriver::video(std::uint8_t function, std::uint8_t al, std::uint16_t bx, std::uint16_t cx,
+                       std::uint16_t dx) const {
   Regs regs;
   regs.ax = Regs::pair(function, al);
   regs.bx = bx;
   regs.cx = cx;
   regs.dx = dx;
-  vectors_.call(0x10, regs);
+  vectors_.call(bios_video::kVector, regs);
 }
 
-std::pair<int, int> AnsiConsole::cursor() const {
+std::pair<int, int> AnsiDriver::cursor() const {
   Regs regs;
-  regs.ax = 0x0300;
-  vectors_.call(0x10, regs);
+  regs.ax = request(bios_video::kReadCursor);
+  vectors_.call(bios_video::kVector, regs);
   return {regs.dh(), regs.dl()};
 }
 
-void AnsiConsole::move_to(int row, int col) const {
+void AnsiDriver::move_to(int row, int col) const {
   row = std::clamp(row, 0, kLastRow);
   col = std::clamp(col, 0, kLastCol);
-  video(0x02, 0, 0, 0, Regs::pair(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col)));
+  video(bios_video::kSetCursor, 0, 0, 0,
+        Regs::pair(static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col)));
 }
 
-void AnsiConsole::put(std::uint8_t byte) {
+void AnsiDriver::put(std::uint8_t byte) {
   switch (state_) {
     case State::kText:
       if (byte == kEsc) {
@@ -60,7 +63,7 @@ void AnsiConsole::put(std::uint8_t byte) {
 
 // A sequence runs to its final byte. One that is too long, has too many parameters or carries a
 // private marker is passed over whole: it is read to its end and nothing is done.
-void AnsiConsole::parameter_byte(std::uint8_t byte) {
+void AnsiDriver::parameter_byte(std::uint8_t byte) {
   if (length_ < kMaxSequence) ++length_;
   if (length_ == kMaxSequence) overlong_ = true;
   if (byte >= '0' && byte <= '9') {
@@ -82,9 +85,9 @@ void AnsiConsole::parameter_byte(std::uint8_t byte) {
   // Intermediate bytes (20h-2Fh), ':', '<' and bytes 7Fh-FFh are passed over.
 }
 
-void AnsiConsole::begin_escape() { state_ = State::kEscape; }
+void AnsiDriver::begin_escape() { state_ = State::kEscape; }
 
-void AnsiConsole::begin_sequence() {
+void AnsiDriver::begin_sequence() {
   state_ = State::kParams;
   params_.fill(0);
   param_count_ = 0;
@@ -94,7 +97,7 @@ void AnsiConsole::begin_sequence() {
   overlong_ = false;
 }
 
-void AnsiConsole::finish_param() {
+void AnsiDriver::finish_param() {
   if (param_count_ < kMaxParams) {
     params_[param_count_++] = current_ < 0 ? 0 : current_;
   } else {
@@ -103,17 +106,17 @@ void AnsiConsole::finish_param() {
   current_ = -1;
 }
 
-int AnsiConsole::param(int i, int fallback) const {
+int AnsiDriver::param(int i, int fallback) const {
   return i < param_count_ && params_[i] > 0 ? params_[i] : fallback;
 }
 
-void AnsiConsole::print(std::uint8_t byte) {
+void AnsiDriver::print(std::uint8_t byte) {
   switch (byte) {
     case 0x07:
     case 0x08:
     case 0x0A:
     case 0x0D:
-      video(0x0E, byte);
+      video(bios_video::kTeletype, byte);
       return;
     case 0x09: {
       const int spaces = 8 - cursor().second % 8;
@@ -123,17 +126,17 @@ void AnsiConsole::print(std::uint8_t byte) {
     default:
       break;
   }
-  video(0x09, byte, attr_, 1);
+  video(bios_video::kWriteCharAttr, byte, attr_, 1);
   const auto [row, col] = cursor();
   if (col < kLastCol) {
     move_to(row, col + 1);
   } else {
-    video(0x0E, 0x0D);
-    video(0x0E, 0x0A);
+    video(bios_video::kTeletype, 0x0D);
+    video(bios_video::kTeletype, 0x0A);
   }
 }
 
-void AnsiConsole::perform(std::uint8_t final_byte) {
+void AnsiDriver::perform(std::uint8_t final_byte) {
   const auto [row, col] = cursor();
   switch (final_byte) {
     case 'A':
@@ -154,11 +157,12 @@ void AnsiConsole::perform(std::uint8_t final_byte) {
       break;
     case 'J':
       // The whole screen is cleared and the cursor homed, whatever the parameter.
-      video(0x06, 0, static_cast<std::uint16_t>(attr_ << 8), 0, Regs::pair(kLastRow, kLastCol));
+      video(bios_video::kScrollUp, 0, static_cast<std::uint16_t>(attr_ << 8), 0,
+            Regs::pair(kLastRow, kLastCol));
       move_to(0, 0);
       break;
     case 'K':
-      video(0x09, ' ', attr_, static_cast<std::uint16_t>(kLastCol + 1 - col));
+      video(bios_video::kWriteCharAttr, ' ', attr_, static_cast<std::uint16_t>(kLastCol + 1 - col));
       break;
     case 'm':
       select_graphic_rendition();
@@ -175,7 +179,7 @@ void AnsiConsole::perform(std::uint8_t final_byte) {
   }
 }
 
-void AnsiConsole::select_graphic_rendition() {
+void AnsiDriver::select_graphic_rendition() {
   if (param_count_ == 0) attr_ = 0x07;
   for (int i = 0; i < param_count_; ++i) {
     const int p = params_[i];

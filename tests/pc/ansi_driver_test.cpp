@@ -1,4 +1,4 @@
-// The ANSI console behind the DOS display functions: colours, cursor moves, clears, and bad input
+// The ANSI driver behind the DOS display functions: colours, cursor moves, clears, and bad input
 // passed over. Output is written as a program writes it, to standard output (DOS handle 1).
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 namespace qpool::pc {
 namespace {
 
-class AnsiConsoleTest : public ::testing::Test {
+class AnsiDriverTest : public ::testing::Test {
  protected:
   void put(std::string_view bytes) { machine.pc().dos_write_text(1, bytes); }
   std::pair<int, int> cursor() { return machine.pc().bios_read_cursor(); }
   const Cell& cell(int row, int col) { return machine.pc().video().cell(row, col); }
-  // The attribute the console now writes with, seen on the cell a character lands in.
+  // The attribute the driver now writes with, seen on the cell a character lands in.
   std::uint8_t attribute_of_next_char() {
     const auto [row, col] = cursor();
     put("#");
@@ -38,8 +38,8 @@ struct ColorCase {
   std::uint8_t attr;
 };
 
-// The door's 18 colour sequences, each sent to a console in its start-up state.
-TEST_F(AnsiConsoleTest, TheDoorsColourSequencesGiveThePcAttributes) {
+// The door's 18 colour sequences, each sent to a driver in its start-up state.
+TEST_F(AnsiDriverTest, TheDoorsColourSequencesGiveThePcAttributes) {
   const ColorCase cases[] = {
       {"\x1b[0m", 0x07},       {"\x1b[34;40m", 0x01},   {"\x1b[0;32m", 0x02}, {"\x1b[0;36m", 0x03},
       {"\x1b[0;31m", 0x04},    {"\x1b[0;35m", 0x05},    {"\x1b[0;33m", 0x06}, {"\x1b[0;37m", 0x07},
@@ -56,7 +56,7 @@ TEST_F(AnsiConsoleTest, TheDoorsColourSequencesGiveThePcAttributes) {
 }
 
 // The main menu's sequences, each after a colour of every part (but blink) set otherwise.
-TEST_F(AnsiConsoleTest, TheMainMenusSequencesGiveThePcAttributes) {
+TEST_F(AnsiDriverTest, TheMainMenusSequencesGiveThePcAttributes) {
   const ColorCase cases[] = {
       {"\x1b[;0;1;37;41m", 0x4F}, {"\x1b[;1;46m", 0x3F},    {"\x1b[;41m", 0x47},
       {"\x1b[0;37;44m", 0x17},    {"\x1b[1;33;44m", 0x1E},  {"\x1b[;30;44m", 0x10},
@@ -69,7 +69,7 @@ TEST_F(AnsiConsoleTest, TheMainMenusSequencesGiveThePcAttributes) {
   }
 }
 
-TEST_F(AnsiConsoleTest, RenditionsAddToTheCurrentAttribute) {
+TEST_F(AnsiDriverTest, RenditionsAddToTheCurrentAttribute) {
   const ColorCase cases[] = {
       {"\x1b[0;32m\x1b[1m", 0x0A},           // bold on a colour already set
       {"\x1b[0;31;47m\x1b[5m", 0xF4},        // blink
@@ -84,7 +84,7 @@ TEST_F(AnsiConsoleTest, RenditionsAddToTheCurrentAttribute) {
   }
 }
 
-TEST_F(AnsiConsoleTest, PrintsWithItsAttributeAndWrapsAtTheLastColumn) {
+TEST_F(AnsiDriverTest, PrintsWithItsAttributeAndWrapsAtTheLastColumn) {
   put("\x1b[1;37;44m\x1b[3;79Hab");
   EXPECT_EQ(cell(2, 78), (Cell{'a', 0x1F}));
   EXPECT_EQ(cell(2, 79), (Cell{'b', 0x1F}));
@@ -94,7 +94,7 @@ TEST_F(AnsiConsoleTest, PrintsWithItsAttributeAndWrapsAtTheLastColumn) {
   EXPECT_EQ(cursor(), std::make_pair(24, 0));
 }
 
-TEST_F(AnsiConsoleTest, ControlCharacters) {
+TEST_F(AnsiDriverTest, ControlCharacters) {
   put("\x1b[5;10Habc\rX\n\bY\tZ\x07");
   EXPECT_EQ(row(4).substr(0, 12), "X        abc");
   EXPECT_EQ(row(5).substr(0, 9), "Y       Z");
@@ -107,7 +107,7 @@ struct MoveCase {
   int row, col;  // 0-based, from (10, 40)
 };
 
-TEST_F(AnsiConsoleTest, CursorMovesStayOnTheScreen) {
+TEST_F(AnsiDriverTest, CursorMovesStayOnTheScreen) {
   const MoveCase cases[] = {
       {"\x1b[5;12H", 4, 11},       {"\x1b[H", 0, 0},        {"\x1b[;H", 0, 0},
       {"\x1b[0;0H", 0, 0},         {"\x1b[25;80H", 24, 79}, {"\x1b[99;999H", 24, 79},
@@ -124,7 +124,7 @@ TEST_F(AnsiConsoleTest, CursorMovesStayOnTheScreen) {
   }
 }
 
-TEST_F(AnsiConsoleTest, ClearScreenClearsWithTheAttributeAndHomes) {
+TEST_F(AnsiDriverTest, ClearScreenClearsWithTheAttributeAndHomes) {
   for (std::string_view clear : {"\x1b[2J", "\x1b[J", "\x1b[0J", "\x1b[1J"}) {
     fill_rows(0, 24);
     put("\x1b[0;37;44m\x1b[12;30H");
@@ -137,7 +137,7 @@ TEST_F(AnsiConsoleTest, ClearScreenClearsWithTheAttributeAndHomes) {
   }
 }
 
-TEST_F(AnsiConsoleTest, ClearToEndOfLineLeavesTheCursorAndTheOtherRows) {
+TEST_F(AnsiDriverTest, ClearToEndOfLineLeavesTheCursorAndTheOtherRows) {
   fill_rows(4, 6);
   put("\x1b[0;30;47m\x1b[6;21H\x1b[K");
   EXPECT_EQ(row(5), std::string(20, 'f') + std::string(60, ' '));
@@ -148,15 +148,15 @@ TEST_F(AnsiConsoleTest, ClearToEndOfLineLeavesTheCursorAndTheOtherRows) {
   EXPECT_EQ(cursor(), std::make_pair(5, 20));
 }
 
-TEST_F(AnsiConsoleTest, SaveAndRestoreTheCursor) {
+TEST_F(AnsiDriverTest, SaveAndRestoreTheCursor) {
   put("\x1b[8;15H\x1b[s\x1b[20;70Hxy\x1b[u*");
   EXPECT_EQ(cell(7, 14).ch, '*');
   EXPECT_EQ(cursor(), std::make_pair(7, 15));
 }
 
-// Sequences the console does not know, broken ones and overlong ones leave no mark: the text
+// Sequences the driver does not know, broken ones and overlong ones leave no mark: the text
 // after them prints where the cursor was, with the attribute it had.
-TEST_F(AnsiConsoleTest, BadSequencesArePassedOver) {
+TEST_F(AnsiDriverTest, BadSequencesArePassedOver) {
   const std::string_view cases[] = {
       "\x1b[6n",          // device status report: nobody to answer
       "\x1b[?25l",        // private: cursor off
@@ -186,7 +186,7 @@ TEST_F(AnsiConsoleTest, BadSequencesArePassedOver) {
   }
 }
 
-TEST_F(AnsiConsoleTest, AnEscapeNotFollowedByABracketIsDropped) {
+TEST_F(AnsiDriverTest, AnEscapeNotFollowedByABracketIsDropped) {
   put("\x1b\x1b[1;31mA\x1bMB\x1b");
   put("\x1b[0mC");
   EXPECT_EQ(row(0).substr(0, 4), "AMBC");
@@ -194,7 +194,7 @@ TEST_F(AnsiConsoleTest, AnEscapeNotFollowedByABracketIsDropped) {
   EXPECT_EQ(cell(0, 3).attr, 0x07);
 }
 
-TEST_F(AnsiConsoleTest, ABrokenSequenceGivesWayToControlsAndToTheNextSequence) {
+TEST_F(AnsiDriverTest, ABrokenSequenceGivesWayToControlsAndToTheNextSequence) {
   put("\x1b[12\r\nA\x1b[1;3\x1b[1;31mB");
   EXPECT_EQ(row(1).substr(0, 2), "AB");
   EXPECT_EQ(cell(1, 1).attr, 0x0C);
@@ -202,7 +202,7 @@ TEST_F(AnsiConsoleTest, ABrokenSequenceGivesWayToControlsAndToTheNextSequence) {
 
 // Every byte value in every state, in a long random stream: nothing is written outside the
 // 80x25 buffer (the sanitizer build watches) and the cursor always stays on the screen.
-TEST_F(AnsiConsoleTest, RandomBytesNeverLeaveTheScreen) {
+TEST_F(AnsiDriverTest, RandomBytesNeverLeaveTheScreen) {
   std::mt19937 random(1985);
   std::uniform_int_distribution<int> any_byte(0, 255);
   std::uniform_int_distribution<int> pick(0, 9);
