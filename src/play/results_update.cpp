@@ -58,8 +58,9 @@ EntryNext RESULT_KEYS(Session& s) { return read_entry_keys(s, kUpdate); }
 EntryNext CONFIRM_RESULTS(Session& s) {
   if (!ask_information_correct(s)) return EntryNext::START_AGAIN;
   // One lock from the first player file read to the new POOL.CFG: no other node changes a player
-  // file between the scoring and the period's advance.
-  const PoolLockGuard lock(s);
+  // file between the scoring and the period's advance. Not had, it ends the update as the error
+  // of the first file the update writes, TOP_PICK.FIL.
+  const PoolLockGuard lock(s, FileError::SAVE_BEST);
   BEST_SCORE(s);
   open_next_period(s);
   SAVE_CONFIG(s);

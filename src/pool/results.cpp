@@ -81,14 +81,14 @@ void scan_best_players(Session& s, Score&& score) {
 }
 
 // Rewrites `target` without the lines `drop` picks, when it holds any.
-bool drop_lines(const std::filesystem::path& target, const std::filesystem::path& temp,
-                bool (*drop)(std::string_view, int), int period) {
+bool drop_lines(const std::filesystem::path& target, bool (*drop)(std::string_view, int),
+                int period) {
   if (!disk::find_any_case(target.parent_path(), target.filename().string())) return true;
   auto lines = detail::read_all_lines(target);
   if (!lines) return false;
   const auto kept = std::erase_if(*lines, [&](const std::string& l) { return drop(l, period); });
   if (kept == 0) return true;
-  return disk::replace_file(target, temp, disk::to_dos_text(detail::join_lines(*lines))) ==
+  return disk::replace_file(target, disk::to_dos_text(detail::join_lines(*lines))) ==
          disk::Replaced::OK;
 }
 
@@ -105,12 +105,10 @@ bool is_result_of_period(std::string_view line, int period) {
 // records and perhaps a result line; they go, so that the files end as one update leaves them.
 void forget_earlier_update(Session& s) {
   const int period = s.config.current_period;
-  if (!drop_lines(pool_io::pool_path(s.dir, "top_pick.fil"), s.dir / "top_pick.tmp",
-                  is_record_of_period, period)) {
+  if (!drop_lines(pool_io::pool_path(s.dir, "top_pick.fil"), is_record_of_period, period)) {
     detail::file_error(s, FileError::SAVE_BEST);
   }
-  if (!drop_lines(pool_io::pool_path(s.dir, "win.fil"), s.dir / "win.tmp", is_result_of_period,
-                  period)) {
+  if (!drop_lines(pool_io::pool_path(s.dir, "win.fil"), is_result_of_period, period)) {
     detail::file_error(s, FileError::SAVE_WINDATA);
   }
 }
@@ -140,7 +138,7 @@ void SCORE_PLAYER(Session& s, std::string_view pick_line) {
 
 void BEST_SCORE(Session& s) {
   detail::end_if_call_ended(s);
-  lock_pool(s);  // held to the end of the update: SAVE_CONFIG lets it go
+  lock_pool(s, FileError::SAVE_BEST);  // held to the end of the update: SAVE_CONFIG lets it go
   s.best_correct = 0;
   s.best_pickers = BestPickers{{}, true, s.config.current_period, 0};
   scan_players(s, FileError::BEST_SCORE,
@@ -156,7 +154,7 @@ void BEST_SCORE(Session& s) {
 
 void BUILD_STRING(Session& s) {
   detail::end_if_call_ended(s);
-  lock_pool(s);
+  lock_pool(s, FileError::SAVE_BEST);
   // The records' descriptor lives only in this scan, however it ends: a replaced TOP_PICK.FIL
   // must never be appended to through the old file's descriptor.
   s.top_pick_out.close();
@@ -175,7 +173,8 @@ void BUILD_STRING(Session& s) {
       // descriptor, a write each.
       if (!s.top_pick_out.is_open()) s.top_pick_out.open(pool_io::pool_path(s.dir, "top_pick.fil"));
     });
-    s.top_pick_out.close();
+    // The records are on disk only when the flush and the close say so.
+    if (!s.top_pick_out.close()) detail::file_error(s, FileError::SAVE_BEST);
   }
   s.best_pickers.complete = false;  // the files may change once the lock is let go
   SAVE_WINDATA(s);
@@ -189,19 +188,17 @@ void FORMAT_TOP_PICK(Session& s, std::string_view name) {
 
 void SAVE_BEST(Session& s) {
   detail::end_if_call_ended(s);
-  const bool appended =
-      s.top_pick_out.is_open()
-          ? s.top_pick_out.append(disk::to_dos_text(s.top_pick_record))
-          : detail::append_visible_line(pool_io::pool_path(s.dir, "top_pick.fil"),
-                                        s.dir / "top_pick.tmp", s.top_pick_record, false, false);
+  const bool appended = s.top_pick_out.is_open()
+                            ? s.top_pick_out.append(disk::to_dos_text(s.top_pick_record))
+                            : detail::append_visible_line(pool_io::pool_path(s.dir, "top_pick.fil"),
+                                                          s.top_pick_record, false, false);
   if (!appended) detail::file_error(s, FileError::SAVE_BEST);
   s.top_pick_record.clear();
 }
 
 void SAVE_WINDATA(Session& s) {
   detail::end_if_call_ended(s);
-  if (!detail::append_visible_line(pool_io::pool_path(s.dir, "win.fil"), s.dir / "win.tmp",
-                                   s.result_line, true)) {
+  if (!detail::append_visible_line(pool_io::pool_path(s.dir, "win.fil"), s.result_line, true)) {
     detail::file_error(s, FileError::SAVE_WINDATA);
   }
 }
