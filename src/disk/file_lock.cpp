@@ -17,7 +17,11 @@ constexpr auto kLeastPause = std::chrono::milliseconds(2);
 // no more.
 UniqueFd open_lock_file(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd) fd.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd) return fd;
+  const int create_error = errno;
+  fd.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // No lock file, and none can be made: the reason is the creation's (a read-only folder, say).
+  if (!fd && errno == ENOENT) errno = create_error;
   return fd;
 }
 

@@ -93,9 +93,14 @@ std::optional<fs::path> write_temp(const fs::path& target, std::string_view byte
 }  // namespace
 
 Replaced replace_file(const fs::path& target, std::string_view bytes) {
-  if (is_write_protected(target)) return Replaced::PROTECTED;
+  // The steps of a copy and a delete in this order: the copy fails first in a folder that takes
+  // no new file, the old file's protection after it.
   const auto temp = write_temp(target, bytes);
   if (!temp) return Replaced::WRITE_FAILED;
+  if (is_write_protected(target)) {
+    ::unlink(temp->c_str());
+    return Replaced::PROTECTED;
+  }
   // A failed rename leaves the new text in the temporary file: the next save under the lock
   // removes it.
   if (ops::rename(temp->c_str(), target.c_str()) != 0) return Replaced::RENAME_FAILED;

@@ -19,8 +19,8 @@ namespace qpool::disk {
 enum class Replaced {
   OK,
   WRITE_FAILED,   // the temporary file could not be made or written; nothing changed
+  PROTECTED,      // the new text was written but the old file is write-protected; nothing changed
   RENAME_FAILED,  // the new text is whole in the temporary file, the old file is as it was
-  PROTECTED,      // the file is write-protected; nothing changed
   SYNC_FAILED,    // the new file is in place, but the system could not make the rename last
 };
 // Writes `bytes` to a new temporary file in `target`'s folder, flushes it to disk and renames it

@@ -170,8 +170,12 @@ void BUILD_STRING(Session& s) {
       FORMAT_TOP_PICK(s, pool_io::without_line_end(name));
       SAVE_BEST(s);
       // After the first record the file ends with a line end: the others go through one
-      // descriptor, a write each.
-      if (!s.top_pick_out.is_open()) s.top_pick_out.open(pool_io::pool_path(s.dir, "top_pick.fil"));
+      // descriptor, a write each, and its close flushes the first one too, which is not on disk
+      // before.
+      if (!s.top_pick_out.is_open() &&
+          !s.top_pick_out.open(pool_io::pool_path(s.dir, "top_pick.fil"))) {
+        detail::file_error(s, FileError::SAVE_BEST);
+      }
     });
     // The records are on disk only when the flush and the close say so.
     if (!s.top_pick_out.close()) detail::file_error(s, FileError::SAVE_BEST);
