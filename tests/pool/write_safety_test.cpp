@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
+#include <cerrno>
+
 #include "disk/unique_fd.hpp"
+#include "disk/whole_file.hpp"
 #include "writers_fixture.hpp"
 
 namespace qpool {
@@ -74,6 +77,21 @@ TEST_F(WritersTest, ErrorFilIsReplacedWholeAndKeepsItsCase) {
   EXPECT_EQ(exit_code_of([&] { GET_WIN(s); }), 1);
   EXPECT_EQ(dir.read("ERROR.FIL"), std::string(file_error_text(FileError::GET_WIN)) + "\r\n");
   EXPECT_FALSE(dir.has("error.fil"));
+  EXPECT_TRUE(temp_files().empty());
+}
+
+TEST_F(WritersTest, AnErrorFilThatCannotBeWrittenLeavesTheOneBefore) {
+  dir.write("error.fil", "an older report\r\n");
+  fs::remove(dir.path / "win.fil");
+  disk::set_write_function_for_test([](int, const void*, std::size_t) {
+    errno = ENOSPC;  // a full disk
+    return ssize_t{-1};
+  });
+  const int code = exit_code_of([&] { GET_WIN(s); });
+  disk::set_write_function_for_test(nullptr);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(shown().find("Cannot write ERROR.FIL"), std::string::npos);
+  EXPECT_EQ(dir.read("error.fil"), "an older report\r\n");
   EXPECT_TRUE(temp_files().empty());
 }
 
