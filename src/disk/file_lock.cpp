@@ -4,14 +4,10 @@
 #include <sys/file.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 namespace qpool::disk {
 
 namespace {
-
-constexpr auto kLeastPause = std::chrono::milliseconds(2);
 
 // A lock file the process may not write (another user's) is opened for reading: flock needs
 // no more.
@@ -37,11 +33,7 @@ bool FileLock::acquire(const std::filesystem::path& path, const Waiter& wait) {
   while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     error_ = errno;
-    if (error_ != EWOULDBLOCK) return false;
-    // The holder is another process, living in real time: a waiter whose clock costs no time
-    // (a simulated machine) still gives it a moment between two tries.
-    std::this_thread::sleep_for(kLeastPause);
-    if (!wait()) return false;
+    if (error_ != EWOULDBLOCK || !wait()) return false;
   }
   fd_ = std::move(fd);
   held_ = true;

@@ -1,5 +1,6 @@
 #include "pool/pool_detail.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,9 +14,13 @@ namespace qpool {
 
 namespace {
 
-// How long the door waits between two tries of a busy lock.
-constexpr unsigned kPoolLockRetryMs = 100;
-// The line the caller sees while another node holds the lock.
+// How long the door waits between two tries of a busy lock: from 1 ms, twice as long each time,
+// as a holder mostly lets go within milliseconds, up to 20 ms.
+constexpr unsigned kPoolLockFirstRetryMs = 1;
+constexpr unsigned kPoolLockLastRetryMs = 20;
+// The line the caller sees while another node holds the lock, once the wait is long enough to
+// notice: the usual wait of a few milliseconds shows nothing.
+constexpr std::uint64_t kBusyAfterMs = 500;
 constexpr std::int16_t kBusyRow = 23;
 constexpr std::string_view kBusyText = "The pool is busy, please wait...";
 
@@ -57,10 +62,14 @@ void lock_pool(Session& s, FileError code) {
   pc::Pc& pc = door.pc();
   const std::uint64_t start = pc.clock().now_ms();
   bool busy_shown = false;
+  unsigned retry_ms = kPoolLockFirstRetryMs;
   const bool held = s.lock.acquire(s.dir, [&] {
-    if (!busy_shown) show_busy(door);
-    busy_shown = true;
-    pc.delay_ms(kPoolLockRetryMs);
+    if (!busy_shown && pc.clock().now_ms() - start >= kBusyAfterMs) {
+      show_busy(door);
+      busy_shown = true;
+    }
+    pc.delay_ms(retry_ms);
+    retry_ms = std::min(retry_ms * 2, kPoolLockLastRetryMs);
     detail::end_if_call_ended(s);
     return pc.clock().now_ms() - start < kPoolLockPatienceMs;
   });
