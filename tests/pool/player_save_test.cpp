@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "disk/file_ops.hpp"
-#include "disk/whole_file.hpp"
 #include "pool_fixture.hpp"
 
 namespace qpool {
@@ -218,14 +217,14 @@ TEST_F(PlayerSave, AFailedWriteKeepsTheOldFile) {
   player(0, "ME\r\n4-11\r\n");
   start("ME");
   confirm("4-22\n");
-  // The new copy finds the disk full.
-  disk::set_write_function_for_test([](int, const void*, std::size_t) {
-    errno = ENOSPC;
-    return ssize_t{-1};
+  // The new copy finds the disk full; ERROR.FIL, written after it, finds room again.
+  disk::set_file_fault_for_test([writes = 0](disk::FileOp op) mutable {
+    return op == disk::FileOp::WRITE && ++writes == 1 ? ENOSPC : 0;
   });
   const int code = exit_code_of([&] { SAVEPICKS(s); });
-  disk::set_write_function_for_test(nullptr);
+  disk::set_file_fault_for_test(nullptr);
   EXPECT_EQ(code, 1);
+  EXPECT_EQ(error_code_written(), 14);
   EXPECT_EQ(dir.read("0.usr"), "ME\r\n4-11\r\n");
   EXPECT_TRUE(temp_files().empty());
 }
