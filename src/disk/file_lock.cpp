@@ -2,42 +2,47 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <thread>
 
 namespace qpool::disk {
 
 namespace {
-int open_lock_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+
+// A lock file the process may not write (another user's) is opened for reading: flock needs
+// no more.
+UniqueFd open_lock_file(const std::filesystem::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd) return fd;
+  const int create_error = errno;
+  fd.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  // No lock file, and none can be made: the reason is the creation's (a read-only folder, say).
+  if (!fd && errno == ENOENT) errno = create_error;
   return fd;
 }
+
 }  // namespace
 
-void FileLock::acquire(const std::filesystem::path& path, std::chrono::milliseconds patience) {
-  if (held_) return;
-  fd_ = open_lock_file(path);
-  if (fd_ < 0) return;
-  const auto give_up = std::chrono::steady_clock::now() + patience;
-  auto pause = std::chrono::milliseconds(1);
-  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= give_up) {
-      release();
-      return;
-    }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(10));
+bool FileLock::acquire(const std::filesystem::path& path, const Waiter& wait) {
+  if (held_) return true;
+  UniqueFd fd = open_lock_file(path);
+  if (!fd) {
+    error_ = errno;
+    return false;
   }
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    error_ = errno;
+    if (error_ != EWOULDBLOCK || !wait()) return false;
+  }
+  fd_ = std::move(fd);
   held_ = true;
+  error_ = 0;
+  return true;
 }
 
 void FileLock::release() {
-  if (fd_ >= 0) ::close(fd_);  // closing the descriptor drops the lock
-  fd_ = -1;
+  fd_.reset();
   held_ = false;
 }
 

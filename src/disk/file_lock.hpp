@@ -2,31 +2,36 @@
 // An advisory lock that processes sharing a directory take around a read-modify-write of its
 // files: an exclusive flock on a lock file. It is meant to be held for milliseconds, never while a
 // program waits for a person; the system drops it when the process ends, however it ends.
-#include <chrono>
 #include <filesystem>
+#include <functional>
+
+#include "disk/unique_fd.hpp"
 
 namespace qpool::disk {
 
 class FileLock {
  public:
+  // Called between two tries while another process holds the lock: it waits a little (the caller
+  // owns the clock) and returns false to give up.
+  using Waiter = std::function<bool()>;
+
   FileLock() = default;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  ~FileLock() { release(); }
 
-  // Waits until no other process holds the lock on `path` (the lock file, created when missing),
-  // checking again after 1, 2, 4, then every 10 ms. A holder keeps it for milliseconds; one that
-  // has held it for `patience` is hung, and the caller goes on without it rather than hang too.
-  // When the lock file can be neither created nor opened (a read-only directory without one) the
-  // caller goes on unlocked too: every write there fails and takes its error path anyway.
-  void acquire(const std::filesystem::path& path,
-               std::chrono::milliseconds patience = std::chrono::seconds(10));
+  // Takes the lock on `path` (the lock file, created when missing, never through a link), trying
+  // again after each `wait` while another process holds it. True when the lock is held; false
+  // when `wait` gave up or the lock file can be neither created nor opened, and error() says why.
+  bool acquire(const std::filesystem::path& path, const Waiter& wait);
   void release();
   bool held() const { return held_; }
+  // The errno of the last acquire that failed: EWOULDBLOCK when another process held the lock.
+  int error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;  // closing the descriptor drops the lock
   bool held_ = false;
+  int error_ = 0;
 };
 
 }  // namespace qpool::disk

@@ -5,7 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <utility>
+
+#include "disk/file_ops.hpp"
+#include "disk/temp_file.hpp"
+#include "disk/unique_fd.hpp"
 
 namespace qpool::disk {
 
@@ -20,7 +26,11 @@ WriteFunction& write_function() {
 
 ssize_t write_some(int fd, const void* data, std::size_t size) {
   if (write_function()) return write_function()(fd, data, size);
-  return ::write(fd, data, size);
+  return ops::write(fd, data, size);
+}
+
+fs::path folder_of(const fs::path& target) {
+  return target.has_parent_path() ? target.parent_path() : fs::path(".");
 }
 
 }  // namespace
@@ -35,15 +45,32 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+bool cut_back(int fd, off_t size, const fs::path& path) {
+  if (ops::ftruncate(fd, size) == 0) return true;
+  std::fprintf(stderr,
+               "qpool: %s could not be cut back to its %lld bytes after a failed write (%s)\n",
+               path.c_str(), static_cast<long long>(size), std::strerror(errno));
+  return false;
+}
+
 namespace {
 
-// The rename that replaced a file is made durable by flushing its directory.
-void sync_directory(const fs::path& dir) {
-  const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+bool owner_may_write(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
+
+}  // namespace
+
+bool is_write_protected(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno != ENOENT;
+  if (!owner_may_write(st)) return true;
+  // Opened without truncating and closed at once: nothing of the file changes.
+  const int fd = ops::open_at(AT_FDCWD, path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return true;
   ::close(fd);
+  return false;
 }
+
+namespace {
 
 // The new file keeps the permissions the sysop gave the old one.
 void keep_mode(int fd, const fs::path& target) {
@@ -51,33 +78,45 @@ void keep_mode(int fd, const fs::path& target) {
   if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
 }
 
-bool write_temp(const fs::path& target, const fs::path& temp, std::string_view bytes) {
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  keep_mode(fd, target);
-  const bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
+// The temporary file holding `bytes`, flushed to disk; nothing when it could not be written.
+std::optional<fs::path> write_temp(const fs::path& target, std::string_view bytes) {
+  auto temp = create_temp_file(target.parent_path());
+  if (!temp) return std::nullopt;
+  keep_mode(temp->fd.get(), target);
+  bool ok = write_all(temp->fd.get(), bytes) && ops::fsync(temp->fd.get()) == 0;
+  if (ops::close(temp->fd.release()) != 0) ok = false;
+  if (ok) return temp->path;
+  ::unlink(temp->path.c_str());
+  return std::nullopt;
 }
 
 }  // namespace
 
-Replaced replace_file(const fs::path& target, const fs::path& temp, std::string_view bytes) {
-  if (!write_temp(target, temp, bytes)) {
-    ::unlink(temp.c_str());
-    return Replaced::WRITE_FAILED;
+Replaced replace_file(const fs::path& target, std::string_view bytes) {
+  // The steps of a copy and a delete in this order: the copy fails first in a folder that takes
+  // no new file, the old file's protection after it.
+  const auto temp = write_temp(target, bytes);
+  if (!temp) return Replaced::WRITE_FAILED;
+  if (is_write_protected(target)) {
+    ::unlink(temp->c_str());
+    return Replaced::PROTECTED;
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) return Replaced::RENAME_FAILED;
-  sync_directory(target.parent_path());
+  // A failed rename leaves the new text in the temporary file: the next save under the lock
+  // removes it.
+  if (ops::rename(temp->c_str(), target.c_str()) != 0) return Replaced::RENAME_FAILED;
+  if (!ops::sync_directory(folder_of(target).c_str())) return Replaced::SYNC_FAILED;
   return Replaced::OK;
 }
 
 namespace {
 
-// Opens for appending, creating the file when missing; `created` tells which.
-int open_for_append(const fs::path& target, bool& created) {
-  int fd = ::open(target.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  created = fd >= 0;
-  if (!created && errno == EEXIST) fd = ::open(target.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+// Opens for appending, creating the file when missing; `created` tells which. A link is never
+// followed.
+UniqueFd open_for_append(const fs::path& target, bool& created) {
+  constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+  UniqueFd fd(ops::open_at(AT_FDCWD, target.c_str(), kFlags | O_CREAT | O_EXCL, 0666));
+  created = bool(fd);
+  if (!created && errno == EEXIST) fd.reset(ops::open_at(AT_FDCWD, target.c_str(), kFlags));
   return fd;
 }
 
@@ -90,22 +129,16 @@ bool ends_with_line_end(int fd, off_t size) {
 
 Appended append_after_line_end(const fs::path& target, std::string_view bytes, bool sync) {
   bool created = false;
-  const int fd = open_for_append(target, created);
-  if (fd < 0) return Appended::FAILED;
+  UniqueFd fd = open_for_append(target, created);
+  if (!fd) return Appended::FAILED;
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return Appended::FAILED;
-  }
-  if (!ends_with_line_end(fd, st.st_size)) {
-    ::close(fd);
-    return Appended::NEEDS_REWRITE;
-  }
-  bool ok = write_all(fd, bytes) && (!sync || ::fsync(fd) == 0);
-  if (!ok && ::ftruncate(fd, st.st_size) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
+  if (::fstat(fd.get(), &st) != 0 || !owner_may_write(st)) return Appended::FAILED;
+  if (!ends_with_line_end(fd.get(), st.st_size)) return Appended::NEEDS_REWRITE;
+  bool ok = write_all(fd.get(), bytes) && (!sync || ops::fsync(fd.get()) == 0);
+  if (!ok) cut_back(fd.get(), st.st_size, target);
+  if (ops::close(fd.release()) != 0) ok = false;
+  if (ok && created) ok = ops::sync_directory(folder_of(target).c_str());
   if (!ok && created) ::unlink(target.c_str());
-  if (ok && created) sync_directory(target.parent_path());
   return ok ? Appended::OK : Appended::FAILED;
 }
 

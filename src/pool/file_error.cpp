@@ -1,10 +1,10 @@
 #include "pool/file_error.hpp"
 
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "disk/files.hpp"
+#include "disk/whole_file.hpp"
 #include "pool/program_end.hpp"
 
 namespace qpool {
@@ -40,14 +40,14 @@ void show_line(door::Door& door, std::string_view line) {
   }
 }
 
+// ERROR.FIL is written whole and renamed into place, so that a full disk leaves the one before;
+// a link there is never written through (nor replaced).
 bool write_error_file(const std::filesystem::path& dir, std::string_view text) {
   const auto existing = disk::find_any_case(dir, "error.fil");
+  std::error_code ec;
+  if (existing && std::filesystem::is_symlink(*existing, ec)) return false;
   const std::filesystem::path path = existing ? *existing : dir / "error.fil";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const std::string line = std::string(text) + "\r\n";
-  const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-  return std::fclose(file) == 0 && written;
+  return disk::replace_file(path, std::string(text) + "\r\n") == disk::Replaced::OK;
 }
 }  // namespace
 

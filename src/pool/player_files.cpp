@@ -74,17 +74,29 @@ std::vector<std::string> new_player_lines(Session& s, std::vector<std::string> l
   return lines;
 }
 
+// The end of a save whose old file could not be deleted or its new one renamed into place.
+[[noreturn]] void file_step_error(Session& s, std::string_view text) {
+  unlock_pool(s);
+  s.door.door_puts(text);
+  s.door.pause_seconds(4);
+  end_program(1);
+}
+
 void write_player_file(Session& s, const std::filesystem::path& target, const std::string& text) {
-  const auto written = disk::replace_file(target, s.dir / "hold.fil", text);
-  if (written == disk::Replaced::WRITE_FAILED) {
-    detail::file_error(
-        s, s.player.line_in_file == 'Y' ? FileError::HOLD_FIL : FileError::SAVEPICKS_WRITE);
-  }
-  if (written == disk::Replaced::RENAME_FAILED) {
-    unlock_pool(s);
-    s.door.door_puts("FILE RENAME ERROR");
-    s.door.pause_seconds(4);
-    end_program(1);
+  const bool replaces_line = s.player.line_in_file == 'Y';
+  switch (disk::replace_file(target, text)) {
+    case disk::Replaced::OK:
+      return;
+    case disk::Replaced::WRITE_FAILED:
+    case disk::Replaced::SYNC_FAILED:
+      detail::file_error(s, replaces_line ? FileError::HOLD_FIL : FileError::SAVEPICKS_WRITE);
+    case disk::Replaced::PROTECTED:
+      // A new line is appended to the file itself, which cannot be opened for it; a replaced
+      // line's copy is complete, and the old file is what cannot be deleted.
+      if (!replaces_line) detail::file_error(s, FileError::SAVEPICKS_WRITE);
+      file_step_error(s, "FILE DELETE ERROR");
+    case disk::Replaced::RENAME_FAILED:
+      file_step_error(s, "FILE RENAME ERROR");
   }
 }
 
@@ -129,7 +141,8 @@ void GET_PICK(Session& s) {
 
 void SAVEPICKS(Session& s) {
   detail::end_if_call_ended(s);
-  PoolLockGuard guard(s);
+  // Not had, the lock ends the save as the error of the file it writes: the player file.
+  PoolLockGuard guard(s, FileError::SAVEPICKS_WRITE);
   if (s.player.player_is_new == 'Y') claim_player_file(s);
   const auto existing = disk::find_any_case(s.dir, s.player.OLDUSER);
   const std::filesystem::path target = existing ? *existing : s.dir / s.player.OLDUSER;

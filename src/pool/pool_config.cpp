@@ -56,9 +56,9 @@ void SAVE_CONFIG(Session& s) {
   }
   const std::string text =
       config.status_line + config.period_text + config.updater_line + config.sport_line;
-  lock_pool(s);
-  const auto written = disk::replace_file(pool_io::pool_path(s.dir, "pool.cfg"), s.dir / "pool.tmp",
-                                          disk::to_dos_text(text));
+  lock_pool(s, FileError::SAVE_CONFIG);
+  const auto written =
+      disk::replace_file(pool_io::pool_path(s.dir, "pool.cfg"), disk::to_dos_text(text));
   if (written != disk::Replaced::OK) detail::file_error(s, FileError::SAVE_CONFIG);
   detail::end_update_journal(s);
   unlock_pool(s);

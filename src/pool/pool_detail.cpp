@@ -1,12 +1,83 @@
 #include "pool/pool_detail.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "disk/read_file.hpp"
+#include "disk/temp_file.hpp"
 #include "disk/whole_file.hpp"
 #include "pool/pool_io.hpp"
 
 namespace qpool {
 
-void lock_pool(Session& s) { s.lock.acquire(s.dir); }
+namespace {
+
+// How long the door waits between two tries of a busy lock: from 1 ms, twice as long each time,
+// as a holder mostly lets go within milliseconds, up to 20 ms.
+constexpr unsigned kPoolLockFirstRetryMs = 1;
+constexpr unsigned kPoolLockLastRetryMs = 20;
+// The line the caller sees while another node holds the lock, once the wait is long enough to
+// notice: the usual wait of a few milliseconds shows nothing.
+constexpr std::uint64_t kBusyAfterMs = 500;
+constexpr std::int16_t kBusyRow = 23;
+constexpr std::string_view kBusyText = "The pool is busy, please wait...";
+
+// The busy line goes on the prompt row, or on a line of its own for a caller without ANSI.
+void show_busy(door::Door& door) {
+  if (door.state().ansi_enabled != 0) {
+    door.door_clear_line(kBusyRow);
+  } else {
+    door.door_newline();
+  }
+  door.door_puts(kBusyText);
+}
+
+void clear_busy(door::Door& door) {
+  if (door.state().ansi_enabled != 0) {
+    door.door_clear_line(kBusyRow);
+  } else {
+    door.door_newline();
+  }
+}
+
+[[noreturn]] void lock_not_had(Session& s, FileError code) {
+  const std::string lock_file = (s.dir / PoolLock::kFileName).string();
+  if (s.lock.error() == EWOULDBLOCK) {
+    std::fprintf(stderr, "qpool: the pool lock %s was not had: another node held it for %llu s\n",
+                 lock_file.c_str(), static_cast<unsigned long long>(kPoolLockPatienceMs / 1000));
+  } else {
+    std::fprintf(stderr, "qpool: the pool lock %s was not had: %s\n", lock_file.c_str(),
+                 std::strerror(s.lock.error()));
+  }
+  detail::file_error(s, code);
+}
+
+}  // namespace
+
+void lock_pool(Session& s, FileError code) {
+  if (s.lock.held()) return;
+  door::Door& door = s.door;
+  pc::Pc& pc = door.pc();
+  const std::uint64_t start = pc.clock().now_ms();
+  bool busy_shown = false;
+  unsigned retry_ms = kPoolLockFirstRetryMs;
+  const bool held = s.lock.acquire(s.dir, [&] {
+    if (!busy_shown && pc.clock().now_ms() - start >= kBusyAfterMs) {
+      show_busy(door);
+      busy_shown = true;
+    }
+    pc.delay_ms(retry_ms);
+    retry_ms = std::min(retry_ms * 2, kPoolLockLastRetryMs);
+    detail::end_if_call_ended(s);
+    return pc.clock().now_ms() - start < kPoolLockPatienceMs;
+  });
+  if (busy_shown) clear_busy(door);
+  if (!held) lock_not_had(s, code);
+  disk::remove_leftover_temp_files(s.dir);
+}
+
 void unlock_pool(Session& s) { s.lock.release(); }
 
 namespace detail {
@@ -47,15 +118,13 @@ bool has_blank_line(std::string_view raw) {
 }
 
 // The file's lines with `line` put in just before the first blank line (or at the end).
-bool insert_line(const std::filesystem::path& target, const std::filesystem::path& temp,
-                 const std::string& line, bool stop_at_blank) {
+bool insert_line(const std::filesystem::path& target, const std::string& line, bool stop_at_blank) {
   auto lines = read_all_lines(target);
   if (!lines) return false;
   auto at = lines->begin();
   while (at != lines->end() && !(stop_at_blank && pool_io::is_blank_line(*at))) ++at;
   lines->insert(at, line);
-  return disk::replace_file(target, temp, disk::to_dos_text(join_lines(*lines))) ==
-         disk::Replaced::OK;
+  return disk::replace_file(target, disk::to_dos_text(join_lines(*lines))) == disk::Replaced::OK;
 }
 
 }  // namespace
@@ -65,15 +134,17 @@ bool takes_line_at_end(std::string_view bytes, bool stop_at_blank) {
   return !stop_at_blank || (bytes.find('\x1a') == std::string_view::npos && !has_blank_line(bytes));
 }
 
-bool append_visible_line(const std::filesystem::path& target, const std::filesystem::path& temp,
-                         std::string line, bool stop_at_blank, bool sync) {
+bool append_visible_line(const std::filesystem::path& target, std::string line, bool stop_at_blank,
+                         bool sync) {
+  std::error_code ec;
+  // A link is never written through, nor replaced by a file of the door's own.
+  if (std::filesystem::is_symlink(target, ec)) return false;
   if (line.empty() || line.back() != '\n') line += '\n';
   if (stop_at_blank) {
-    std::error_code ec;
     const auto bytes = disk::read_bytes(target);
     if (!bytes && std::filesystem::exists(target, ec)) return false;
     if (bytes && !takes_line_at_end(*bytes, stop_at_blank)) {
-      return insert_line(target, temp, line, stop_at_blank);
+      return insert_line(target, line, stop_at_blank);
     }
   }
   // A file that ends with a line end takes the line at its end without being read whole.
@@ -85,7 +156,7 @@ bool append_visible_line(const std::filesystem::path& target, const std::filesys
     case disk::Appended::NEEDS_REWRITE:
       break;
   }
-  return insert_line(target, temp, line, stop_at_blank);
+  return insert_line(target, line, stop_at_blank);
 }
 
 }  // namespace detail

@@ -22,8 +22,9 @@ std::string join_lines(const std::vector<std::string>& lines);
 // Appends one line to a text file where its readers will see it: after the last line, or, when
 // the file ends without a line end, holds an end-of-text byte or (with `stop_at_blank`) a blank
 // line that ends the list, by rewriting the file whole with the line put in before the blank.
-bool append_visible_line(const std::filesystem::path& target, const std::filesystem::path& temp,
-                         std::string line, bool stop_at_blank, bool sync = true);
+// False when it cannot be written, and for a symbolic link at `target`.
+bool append_visible_line(const std::filesystem::path& target, std::string line, bool stop_at_blank,
+                         bool sync = true);
 // True when append_visible_line puts a line at the end of a file of `bytes` without rewriting it:
 // the file ends with a line end and, with `stop_at_blank`, holds no end-of-text byte and no blank
 // line.

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "pool/file_error.hpp"
 #include "pool/scoring.hpp"
 #include "pool/session.hpp"
 
@@ -59,13 +60,21 @@ std::optional<TopPickRecord> parse_top_pick_record(std::string_view line);
 // for themselves; BEST_SCORE takes it for the whole results update and SAVE_CONFIG lets it go, so
 // nothing changes a player file between the scoring and the new POOL.CFG. A file error lets it go
 // before its pause. lock_pool does nothing when the session already holds the lock.
-void lock_pool(Session& s);
+//
+// While another node holds the lock the caller is told on the prompt row that the pool is busy,
+// and the wait keeps testing call_ended. A node holds the lock for milliseconds; after
+// kPoolLockPatienceMs the holder is taken for hung and the run ends as the file error `code` (that
+// of the file it was about to write) without having written anything, standard error telling
+// that the pool lock was not had. Once the lock is held, the temporary files a crashed run left
+// in the pool's directory are removed.
+inline constexpr std::uint64_t kPoolLockPatienceMs = 120'000;
+void lock_pool(Session& s, FileError code);
 void unlock_pool(Session& s);
 // Holds the lock for a scope, unless the session held it already.
 class PoolLockGuard {
  public:
-  explicit PoolLockGuard(Session& s) : s_(s), took_(!s.lock.held()) {
-    if (took_) lock_pool(s);
+  PoolLockGuard(Session& s, FileError code) : s_(s), took_(!s.lock.held()) {
+    if (took_) lock_pool(s, code);
   }
   ~PoolLockGuard() {
     if (took_) unlock_pool(s_);

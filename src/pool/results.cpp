@@ -96,7 +96,7 @@ void SCORE_PLAYER(Session& s, std::string_view pick_line) {
 
 void BEST_SCORE(Session& s) {
   detail::end_if_call_ended(s);
-  lock_pool(s);  // held to the end of the update: SAVE_CONFIG lets it go
+  lock_pool(s, FileError::SAVE_BEST);  // held to the end of the update: SAVE_CONFIG lets it go
   s.best_correct = 0;
   s.best_pickers = BestPickers{{}, true, s.config.current_period, 0};
   scan_players(s, FileError::BEST_SCORE,
@@ -112,7 +112,7 @@ void BEST_SCORE(Session& s) {
 
 void BUILD_STRING(Session& s) {
   detail::end_if_call_ended(s);
-  lock_pool(s);
+  lock_pool(s, FileError::SAVE_BEST);
   // An earlier run of this update that did not finish is taken back first, so that the files end
   // as one update leaves them.
   detail::roll_back_unfinished_update(s);
@@ -128,6 +128,8 @@ void BUILD_STRING(Session& s) {
       FORMAT_TOP_PICK(s, pool_io::without_line_end(name));
       SAVE_BEST(s, records);
     });
+    // The records are on disk only when the flush and the close say so.
+    if (!records.close()) detail::file_error(s, FileError::SAVE_BEST);
   }
   s.best_pickers.complete = false;  // the files may change once the lock is let go
   SAVE_WINDATA(s);
@@ -150,10 +152,10 @@ void SAVE_BEST(Session& s, disk::AppendFile& records) {
   if (records.is_open()) {
     appended = records.append(disk::to_dos_text(s.top_pick_record));
   } else {
-    appended =
-        detail::append_visible_line(path, s.dir / "top_pick.tmp", s.top_pick_record, false, false);
-    // The file now ends with a line end: the records that follow need no look at it.
-    if (appended) records.open(path);
+    appended = detail::append_visible_line(path, s.top_pick_record, false, false);
+    // The file now ends with a line end: the records that follow need no look at it. Held open,
+    // its close flushes the first record too, which is not on disk before.
+    if (appended && !records.open(path)) appended = false;
   }
   if (!appended) detail::file_error(s, FileError::SAVE_BEST);
   s.top_pick_record.clear();
@@ -161,15 +163,17 @@ void SAVE_BEST(Session& s, disk::AppendFile& records) {
 
 void SAVE_WINDATA(Session& s) {
   detail::end_if_call_ended(s);
-  if (!detail::append_visible_line(pool_io::pool_path(s.dir, "win.fil"), s.dir / "win.tmp",
-                                   win_record(s.result_line), true)) {
+  if (!detail::append_visible_line(pool_io::pool_path(s.dir, "win.fil"), win_record(s.result_line),
+                                   true)) {
     detail::file_error(s, FileError::SAVE_WINDATA);
   }
 }
 
 void record_results(Session& s) {
-  // No other node changes a player file between the scoring and the period's advance.
-  const PoolLockGuard lock(s);
+  // One lock from the first player file read to the new POOL.CFG: no other node changes a player
+  // file between the scoring and the period's advance. Not had, it ends the update as the error
+  // of the first file the update writes, TOP_PICK.FIL.
+  const PoolLockGuard lock(s, FileError::SAVE_BEST);
   BEST_SCORE(s);
   open_next_period(s.config);
   SAVE_CONFIG(s);

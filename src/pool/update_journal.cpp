@@ -112,7 +112,7 @@ bool put_back(const Session& s, const File& file) {
     case File::Was::LENGTH:
       return disk::cut_back(path, file.length);
     case File::Was::BYTES:
-      return disk::replace_file(path, s.dir / "jnl.tmp", file.bytes) == disk::Replaced::OK;
+      return disk::replace_file(path, file.bytes) == disk::Replaced::OK;
   }
   return false;
 }
@@ -193,8 +193,7 @@ void start_update_journal(Session& s, bool with_records) {
   UpdateJournal journal{s.config.current_period, {}};
   if (with_records) journal.files.push_back(file_before(s, kTopPick, false));
   journal.files.push_back(file_before(s, kWin, true));
-  if (disk::replace_file(journal_path(s), s.dir / "jnl.tmp", journal_text(journal)) !=
-      disk::Replaced::OK) {
+  if (disk::replace_file(journal_path(s), journal_text(journal)) != disk::Replaced::OK) {
     file_error(s, with_records ? FileError::SAVE_BEST : FileError::SAVE_WINDATA);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace qpool::sim {
 
@@ -15,6 +16,9 @@ void SimClock::wait_until(std::uint64_t deadline_ms) {
     now_ = std::max(now_, node.key());
     node.mapped()();
     return;  // an event is input: the wait ends early, as a key ends a host's poll()
+  }
+  if (real_time_ && deadline_ms > now_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(deadline_ms - now_));
   }
   now_ = std::max(now_, deadline_ms);
   if (now_ > limit_) throw SimIdleLimit{"the simulated machine waited past its idle limit"};

@@ -20,10 +20,14 @@ class SimClock : public pc::Clock {
   void at(std::uint64_t at_ms, std::function<void()> event);
   void set_start(pc::WallTime start) { start_ = start; }
   void set_idle_limit_ms(std::uint64_t limit) { limit_ = limit; }
+  // Makes every wait last as long in real time as on this clock: for runs of the door in
+  // several processes at once, which wait for one another in real time (the pool's lock).
+  void follow_real_time() { real_time_ = true; }
 
  private:
   std::uint64_t now_ = 0;
   std::uint64_t limit_ = 4ULL * 3600 * 1000;
+  bool real_time_ = false;
   pc::WallTime start_{2026, 12, 22, 12, 0, 0, 0};
   std::multimap<std::uint64_t, std::function<void()>> events_;
 };

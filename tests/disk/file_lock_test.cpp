@@ -2,21 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "support/temp_dir.hpp"
 
 namespace qpool::disk {
 namespace {
 
-TEST(FileLock, IsExclusiveAndAHungHolderIsWaitedForOnlySoLong) {
+TEST(FileLock, IsExclusiveAndSaysWhenTheWaitGaveUp) {
   test::TempDir dir;
   disk::FileLock first, second;
-  first.acquire(dir.path / "qpool.lck");
-  ASSERT_TRUE(first.held());
-  second.acquire(dir.path / "qpool.lck", std::chrono::milliseconds(50));
+  const auto never_waits = [] { return false; };
+  ASSERT_TRUE(first.acquire(dir.path / "qpool.lck", never_waits));
+  int waits = 0;
+  EXPECT_FALSE(second.acquire(dir.path / "qpool.lck", [&] { return ++waits < 3; }));
+  EXPECT_EQ(waits, 3);
   EXPECT_FALSE(second.held());
-  first.release();
-  second.acquire(dir.path / "qpool.lck", std::chrono::milliseconds(50));
+  EXPECT_EQ(second.error(), EWOULDBLOCK);
+  // Let go during a wait: the next try has it.
+  EXPECT_TRUE(second.acquire(dir.path / "qpool.lck", [&] {
+    first.release();
+    return true;
+  }));
   EXPECT_TRUE(second.held());
+}
+
+TEST(FileLock, ALockFileThatCannotBeOpenedIsNoLock) {
+  test::TempDir dir;
+  std::filesystem::create_symlink(dir.path / "elsewhere", dir.path / "qpool.lck");
+  disk::FileLock lock;
+  EXPECT_FALSE(lock.acquire(dir.path / "qpool.lck", [] { return true; }));
+  EXPECT_NE(lock.error(), EWOULDBLOCK);
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "elsewhere"));  // not created through the link
+  EXPECT_FALSE(lock.acquire(dir.path / "missing" / "qpool.lck", [] { return true; }));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
+#include <string>
 
 #include "support/temp_dir.hpp"
 
@@ -11,6 +13,14 @@ namespace qpool::disk {
 namespace {
 
 using test::TempDir;
+
+std::set<std::string> names_in(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
 TEST(ReplaceFile, KeepsTheOldFileWhenTheWriteFails) {
   TempDir dir;
@@ -24,12 +34,11 @@ TEST(ReplaceFile, KeepsTheOldFileWhenTheWriteFails) {
     }
     return ::write(fd, data, size / 2);
   });
-  const auto result =
-      disk::replace_file(dir.path / "0.usr", dir.path / "hold.fil", "ME\r\n1-2\r\n2-1\r\n");
+  const auto result = disk::replace_file(dir.path / "0.usr", "ME\r\n1-2\r\n2-1\r\n");
   disk::set_write_function_for_test(nullptr);
   EXPECT_EQ(result, Replaced::WRITE_FAILED);
   EXPECT_EQ(dir.read("0.usr"), "ME\r\n1-1\r\n");
-  EXPECT_FALSE(dir.has("hold.fil"));
+  EXPECT_EQ(names_in(dir), std::set<std::string>{"0.usr"});  // no temporary file is left
 }
 
 TEST(AppendFile, CutsAFailedAppendBack) {
@@ -51,8 +60,7 @@ TEST(ReplaceFile, KeepsThePermissionsOfTheOldFile) {
   TempDir dir;
   dir.write("pool.cfg", "U\r\n");
   std::filesystem::permissions(dir.path / "pool.cfg", std::filesystem::perms(0664));
-  ASSERT_EQ(disk::replace_file(dir.path / "pool.cfg", dir.path / "pool.tmp", "C\r\n"),
-            Replaced::OK);
+  ASSERT_EQ(disk::replace_file(dir.path / "pool.cfg", "C\r\n"), Replaced::OK);
   EXPECT_EQ(std::filesystem::status(dir.path / "pool.cfg").permissions(),
             std::filesystem::perms(0664));
 }

@@ -5,6 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "disk/file_ops.hpp"
 #include "pool_fixture.hpp"
 
 namespace qpool {
@@ -174,13 +177,30 @@ TEST_F(PlayerSave, AFailedRenameSaysSoAndKeepsTheOldFile) {
   player(0, "ME\r\n4-11\r\n");
   start("ME");
   confirm("4-22\n");
+  disk::set_file_fault_for_test(
+      [](disk::FileOp op) { return op == disk::FileOp::RENAME ? EIO : 0; });
+  const int code = exit_code_of([&] { SAVEPICKS(s); });
+  disk::set_file_fault_for_test(nullptr);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(sent(), "FILE RENAME ERROR");
+  EXPECT_EQ(dir.read("0.usr"), "ME\r\n4-11\r\n");
+  const auto temps = temp_files();
+  ASSERT_EQ(temps.size(), 1u);
+  EXPECT_EQ(dir.read(temps[0]), "ME\r\n4-22\r\n");  // the new picks are not lost
+  EXPECT_FALSE(s.lock.held());
+}
+
+TEST_F(PlayerSave, AnImmutablePlayerFileIsNotReplaced) {
+  player(0, "ME\r\n4-11\r\n");
+  start("ME");
+  confirm("4-22\n");
   if (!set_immutable(dir.path / "0.usr", true)) GTEST_SKIP() << "no immutable files here";
   const int code = exit_code_of([&] { SAVEPICKS(s); });
   set_immutable(dir.path / "0.usr", false);
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(sent(), "FILE RENAME ERROR");
+  EXPECT_EQ(sent(), "FILE DELETE ERROR");  // the old file is the step that fails
   EXPECT_EQ(dir.read("0.usr"), "ME\r\n4-11\r\n");
-  EXPECT_EQ(dir.read("hold.fil"), "ME\r\n4-22\r\n");  // the new picks are not lost
+  EXPECT_TRUE(temp_files().empty());
   EXPECT_FALSE(s.lock.held());
 }
 
@@ -197,10 +217,16 @@ TEST_F(PlayerSave, AFailedWriteKeepsTheOldFile) {
   player(0, "ME\r\n4-11\r\n");
   start("ME");
   confirm("4-22\n");
-  std::filesystem::create_directory(dir.path / "hold.fil");  // cannot be written
-  EXPECT_EQ(exit_code_of([&] { SAVEPICKS(s); }), 1);
+  // The new copy finds the disk full; ERROR.FIL, written after it, finds room again.
+  disk::set_file_fault_for_test([writes = 0](disk::FileOp op) mutable {
+    return op == disk::FileOp::WRITE && ++writes == 1 ? ENOSPC : 0;
+  });
+  const int code = exit_code_of([&] { SAVEPICKS(s); });
+  disk::set_file_fault_for_test(nullptr);
+  EXPECT_EQ(code, 1);
   EXPECT_EQ(error_code_written(), 14);
   EXPECT_EQ(dir.read("0.usr"), "ME\r\n4-11\r\n");
+  EXPECT_TRUE(temp_files().empty());
 }
 
 }  // namespace

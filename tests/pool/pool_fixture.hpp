@@ -8,7 +8,9 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "disk/temp_file.hpp"
 #include "pool/file_error.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
@@ -47,6 +49,16 @@ class PoolTest : public ::testing::Test {
       }
     }
     return 0;
+  }
+
+  // The temporary files of the writers that are in the pool's directory.
+  std::vector<std::string> temp_files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+      const std::string name = entry.path().filename().string();
+      if (disk::is_temp_file_name(name)) names.push_back(name);
+    }
+    return names;
   }
 
   TempDir dir;

@@ -22,6 +22,7 @@ namespace qpool::test {
 inline int save_picks_as(const std::filesystem::path& dir, const std::string& name,
                          const std::string& pick_line) {
   SimDoor sim;
+  sim.machine.clock().follow_real_time();  // the other nodes wait in real time
   sim.open_local(false);
   sim.door.caller.user_name = name;
   Session s(sim.door, dir);
@@ -42,6 +43,7 @@ inline int save_picks_as(const std::filesystem::path& dir, const std::string& na
 // confirmed; ends with SAVE_CONFIG opening the next period.
 inline int update_period(const std::filesystem::path& dir, const std::string& result_marks) {
   SimDoor sim;
+  sim.machine.clock().follow_real_time();  // the other nodes wait in real time
   sim.open_local(false);
   Session s(sim.door, dir);
   try {

@@ -292,6 +292,10 @@ TEST_F(Results, ADiskFullAmongTheRecordsLeavesWholeRecordsAndTheRetryEndsRight) 
     }
     if (++writes < 3) return ::write(fd, data, size);
     if (writes == 3) return ::write(fd, data, 2);  // part of the third record, then a full disk
+    // ... but for ERROR.FIL, written last through the same writer: its line is what is checked.
+    if (std::string_view(static_cast<const char*>(data), size).starts_with("Cannot write")) {
+      return ::write(fd, data, size);
+    }
     errno = ENOSPC;
     return ssize_t{-1};
   });
