@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "host/terminfo_keys.hpp"
+#include "pc/bios_keys.hpp"
 #include "pc/keyboard.hpp"
 #include "text/cp437.hpp"
 
@@ -117,20 +119,7 @@ short curses_colour(int pc) {
   return static_cast<short>(kBase[pc & 7] + (pc & 8));
 }
 
-constexpr std::uint16_t kEnter = 0x0D;
-constexpr std::uint16_t kBackspace = 0x08;
-constexpr std::uint16_t kEscape = 0x1B;
-constexpr std::uint32_t kCtrlC = 0x03;
 constexpr int kMaxDosText = 4096;
-
-// The CP437 byte of a typed character, 0 when the code page has none.
-std::uint8_t cp437_of(std::uint32_t ch) {
-  if (ch < 0x80) return static_cast<std::uint8_t>(ch);
-  for (int b = 0x80; b < 256; ++b) {
-    if (text::kCp437[static_cast<std::size_t>(b)] == ch) return static_cast<std::uint8_t>(b);
-  }
-  return 0;
-}
 
 // The curses pair of a colour combination numbered bg * foregrounds + fg. Light grey on black
 // takes pair 0, the terminal's normal colours once curses has started them, so most of a PC
@@ -198,11 +187,14 @@ void TerminalConsole::start_terminal(const char* term_type) {
   raw();  // Ctrl-C arrives as a key (the PC's Ctrl-Break), not as a signal
   noecho();
   nonl();
+  // The keys are read from the descriptor and decoded here, not by curses; keypad mode stays on
+  // only because it puts the terminal in the mode its terminfo key strings are written for.
   keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(25);
+  // Keys waiting never break a redraw off: curses would finish it only at the next change.
+  typeahead(-1);
   curs_set(1);
   choose_colours();
+  keys_in_ = KeyDecoder(terminfo_key_strings());
 }
 
 // Sixteen foreground colours on eight backgrounds when the terminal has them; otherwise eight
@@ -266,60 +258,32 @@ void TerminalConsole::render(const pc::Video& video) {
   doupdate();
 }
 
-// Every key waiting on the terminal, taken into the queue. Function, cursor and Alt keys (an Esc
-// with more right behind it) are passed over: the sysop's keys they would carry are not built yet.
+// Every byte waiting on the terminal, through the decoder into the queue.
 void TerminalConsole::read_keys() {
   if (!active_) return;
-  set_term(screen_);
   bool got_any = false;
-  wint_t ch = 0;
-  for (int got; (got = wget_wch(stdscr, &ch)) != ERR;) {
+  std::uint8_t buffer[256];
+  for (pollfd probe{fd_, POLLIN, 0}; poll(&probe, 1, 0) > 0 && (probe.revents & POLLIN);) {
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n <= 0) break;
     got_any = true;
-    if (got == KEY_CODE_YES) {
-      escape_ = Escape::kNone;
-      if (ch == KEY_ENTER) keys_.push(pc::Keyboard::key_for_ascii(kEnter));
-      if (ch == KEY_BACKSPACE) keys_.push(pc::Keyboard::key_for_ascii(kBackspace));
-    } else {
-      take_char(static_cast<std::uint32_t>(ch));
-    }
+    const std::uint64_t now = clock_.now_ms();
+    for (ssize_t i = 0; i < n; ++i) keys_in_.feed(buffer[i], now, decoded_);
   }
-  if (escape_ == Escape::kEsc) keys_.push(pc::Keyboard::key_for_ascii(kEscape));
-  escape_ = Escape::kNone;
+  take_decoded();
   watch_for_hang_up(got_any);
 }
 
-// Follows an Esc through the sequence a terminal sends for a key curses does not know.
-void TerminalConsole::take_char(std::uint32_t ch) {
-  switch (escape_) {
-    case Escape::kNone:
-      if (ch == kEscape) {
-        escape_ = Escape::kEsc;
-      } else {
-        take_key(ch);
-      }
-      return;
-    case Escape::kEsc:
-      escape_ = ch == '[' ? Escape::kCsi : ch == 'O' ? Escape::kSs3 : Escape::kNone;
-      return;
-    case Escape::kCsi:
-      if (ch >= 0x40 && ch <= 0x7E) escape_ = Escape::kNone;
-      return;
-    case Escape::kSs3:
-      escape_ = Escape::kNone;
-      return;
+// Ctrl-Break is counted for the break interrupt; every other key waits for the BIOS buffer.
+void TerminalConsole::take_decoded() {
+  for (std::uint16_t key : decoded_) {
+    if (key == pc::bios_keys::kCtrlBreak) {
+      keys_.push_break();
+    } else {
+      keys_.push(key);
+    }
   }
-}
-
-void TerminalConsole::take_key(std::uint32_t ch) {
-  if (ch == kCtrlC) {
-    keys_.push_break();
-  } else if (ch == '\r' || ch == '\n') {
-    keys_.push(pc::Keyboard::key_for_ascii(kEnter));
-  } else if (ch == 0x7F || ch == 0x08) {
-    keys_.push(pc::Keyboard::key_for_ascii(kBackspace));
-  } else if (const std::uint8_t byte = cp437_of(ch); byte != 0) {
-    keys_.push(pc::Keyboard::key_for_ascii(byte));
-  }
+  decoded_.clear();
 }
 
 // A terminal that hung up stays readable for ever; it is taken out of the wait, so that an idle
@@ -338,7 +302,11 @@ void TerminalConsole::watch_for_hang_up(bool got_any) {
   }
 }
 
-void TerminalConsole::pump(pc::Keyboard& keyboard) { keys_.pump(keyboard); }
+void TerminalConsole::pump(pc::Keyboard& keyboard) {
+  keys_in_.expire(clock_.now_ms(), decoded_);  // a lone Esc, once nothing followed it in time
+  take_decoded();
+  keys_.pump(keyboard);
+}
 
 bool TerminalConsole::take_break() { return keys_.take_break(); }
 

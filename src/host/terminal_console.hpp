@@ -2,8 +2,9 @@
 // The sysop's terminal as the PC's screen and keyboard, through ncursesw. It works on a terminal
 // descriptor of its own (the process's /dev/tty), never on standard input or output, so that a
 // caller's line on those stays untouched. The 80x25 cells are shown with CP437 as UTF-8 and the
-// PC attributes as colours, and ncurses sends only what changed. Typed keys are read when the
-// clock's poll() finds the terminal readable and reach the BIOS buffer as it has room. The
+// PC attributes as colours, and ncurses sends only what changed. The terminal's bytes are read
+// when the clock's poll() finds the terminal readable, decoded into BIOS keys (KeyDecoder, with
+// the terminal's terminfo key strings) and reach the BIOS buffer as it has room. The
 // terminal is given back as it was found on every way out: restore(), the destructor, exit(), and
 // the fatal and terminating signals (an async-signal-safe handler puts the saved modes back and
 // writes the exit strings captured at start, then lets the signal take its course).
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "host/host_clock.hpp"
+#include "host/key_decoder.hpp"
 #include "pc/key_queue.hpp"
 #include "pc/sysop_console.hpp"
 #include "pc/video.hpp"
@@ -45,7 +47,6 @@ class TerminalConsole : public pc::SysopConsole {
 
  private:
   enum class ColourMode { kSixteen, kEight, kMono };
-  enum class Escape { kNone, kEsc, kCsi, kSs3 };
 
   void start_terminal(const char* term_type);
   void choose_colours();
@@ -53,8 +54,7 @@ class TerminalConsole : public pc::SysopConsole {
   unsigned cell_attributes(std::uint8_t attr) const;
   void draw_row(const pc::Video& video, int row);
   void read_keys();
-  void take_char(std::uint32_t ch);
-  void take_key(std::uint32_t ch);
+  void take_decoded();
   void watch_for_hang_up(bool got_any);
 
   HostClock& clock_;
@@ -68,8 +68,9 @@ class TerminalConsole : public pc::SysopConsole {
   ColourMode colours_ = ColourMode::kMono;
   std::vector<pc::Cell> shown_;  // the cells last drawn, row by row
   pc::KeyQueue keys_;
-  Escape escape_ = Escape::kNone;
-  std::string dos_text_;  // messages written through DOS, shown again after the exit
+  KeyDecoder keys_in_;
+  std::vector<std::uint16_t> decoded_;  // keys the decoder gave, not yet queued
+  std::string dos_text_;                // messages written through DOS, shown again after the exit
   text::AnsiStripper dos_plain_;
 };
 

@@ -84,16 +84,48 @@ TEST_F(TerminalConsoleTest, OrdinaryKeysReachTheBiosBufferAsAPcKeyboardGivesThem
       {"\x7f", {0x0E08}},
       {"\x08", {0x0E08}},
       {"\x1b", {0x011B}},
-      {"é", {0x0082}},  // a character of the code page arrives as its CP437 byte
-      {"€", {}},        // one the code page lacks is dropped
-      {"\x1bx", {}},    // Alt keys come with the console's own keys
-      {"\x1bOP", {}},   // and so do the function keys (F1)
-      {"\x1b[A", {}},   // and the cursor keys
+      {"é", {0x0082}},       // a character of the code page arrives as its CP437 byte
+      {"€", {}},             // one the code page lacks is dropped
+      {"\x1bx", {0x2D00}},   // Alt-X
+      {"\x1bOP", {0x3B00}},  // F1
+      {"\x1b[A", {0x4800}},  // the cursor up key
+      {"\x1b[1;5P", {}},     // a key the PC has not (Ctrl-F1 of xterm) gives nothing
       {"ok\r", {0x186F, 0x256B, 0x1C0D}},
   };
   for (const KeyCase& c : cases) {
     type(c.typed);
     EXPECT_EQ(keys_taken(), c.keys) << "typed \"" << c.typed << "\"";
+  }
+}
+
+// The console learns each terminal's key strings from its terminfo entry, and puts the terminal
+// in the keypad mode those strings are written for (where the terminal has one).
+TEST_F(TerminalConsoleTest, TheSysopsKeysOfEachTerminalReachTheBiosBuffer) {
+  struct TerminalKeys {
+    const char* term;
+    const char* keypad_mode;
+    const char* typed;
+    std::vector<std::uint16_t> keys;
+  };
+  const TerminalKeys cases[] = {
+      {"xterm-256color",
+       "\x1b[?1h\x1b=",
+       "\x1b[19~\x1bh\x1b[21~\x1bOH",
+       {0x4200, 0x2300, 0x4400, 0x4700}},
+      {"linux", "", "\x1b[[E\x1b[19~\x1bn\x1b\t", {0x3F00, 0x4200, 0x3100, 0x0F00}},
+      {"screen", "\x1b[?1h\x1b=", "\x1b[18~\x1bx\x1b[1~\x1bOA", {0x4100, 0x2D00, 0x4700, 0x4800}},
+      {"tmux-256color", "\x1b[?1h\x1b=", "\x1b[20~\x1b[19~\x1b[4~", {0x4300, 0x4200, 0x4F00}},
+      {"vt52",
+       "\x1b=",
+       "\x1b"
+       "A\x1bP",
+       {0x4800, 0x3B00}},
+  };
+  for (const TerminalKeys& c : cases) {
+    reopen(c.term);
+    EXPECT_NE(drain().find(c.keypad_mode), std::string::npos) << c.term;
+    type(c.typed);
+    EXPECT_EQ(keys_taken(), c.keys) << c.term;
   }
 }
 
