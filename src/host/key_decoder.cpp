@@ -155,17 +155,23 @@ void KeyDecoder::feed(std::uint8_t byte, std::uint64_t now_ms, std::vector<std::
   }
 }
 
+// Bytes read again after a sequence ended by the delay keep the time the sequence began, so that
+// one expire() finishes everything that came before its time.
 void KeyDecoder::expire(std::uint64_t now_ms, std::vector<std::uint16_t>& keys) {
-  if (pending_.empty() || now_ms < pending_since_ + kEscapeDelayMs) return;
+  while (!pending_.empty() && now_ms >= pending_since_ + kEscapeDelayMs) finish_sequence(keys);
+}
+
+void KeyDecoder::finish_sequence(std::vector<std::uint16_t>& keys) {
+  const std::uint64_t since = pending_since_;
   if (!passing_over_) {
-    if (matched_ > 0) return end_sequence_with(matched_key_, matched_, now_ms, keys);
-    if (pending_.size() == 1) return end_sequence_with(bios::kEsc, 1, now_ms, keys);
+    if (matched_ > 0) return end_sequence_with(matched_key_, matched_, since, keys);
+    if (pending_.size() == 1) return end_sequence_with(bios::kEsc, 1, since, keys);
     const char second = pending_[1];
     if (pending_.size() == 2 && is_letter(second)) {
-      return end_sequence_with(bios::alt_letter(second), 2, now_ms, keys);
+      return end_sequence_with(bios::alt_letter(second), 2, since, keys);
     }
     if (pending_.size() == 2 && is_digit(second)) {
-      return end_sequence_with(bios::alt_digit(second), 2, now_ms, keys);
+      return end_sequence_with(bios::alt_digit(second), 2, since, keys);
     }
   }
   pending_.clear();  // cut short: dropped

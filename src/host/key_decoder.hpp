@@ -52,6 +52,7 @@ class KeyDecoder {
 
   Match match(const std::string& bytes) const;
   void add(const KeyString& key_string);
+  void finish_sequence(std::vector<std::uint16_t>& keys);
   void start_sequence(std::uint64_t now_ms);
   void continue_sequence(std::uint8_t byte, std::uint64_t now_ms, std::vector<std::uint16_t>& keys);
   void unknown_sequence(std::uint64_t now_ms, std::vector<std::uint16_t>& keys);

@@ -295,12 +295,15 @@ TEST(KeyDecoderTest, APartialSequenceNeverHoldsTheNextKey) {
 
 // One key string may begin another; the longer one is taken when it comes.
 TEST(KeyDecoderTest, AKeyStringThatBeginsAnotherWaitsForTheLongerOne) {
-  const KeyDecoder::KeyString strings[] = {{"\x1b[9", bios::kF9}, {"\x1b[9~", bios::kF10}};
+  const KeyDecoder::KeyString strings[] = {
+      {"\x1b[9", bios::kF9}, {"\x1b[9~", bios::kF10}, {"\x1b[9\x1bX", bios::kF11}};
   const BytesCase cases[] = {
       {"\x1b[9~", {bios::kF10}},
       {"\x1b[9a", {bios::kF9, 0x1E61}},
       {"\x1b[9", {bios::kF9}},
       {"\x1b[9\x1b[A", {bios::kF9, bios::kUp}},
+      {"\x1b[9\x1bX", {bios::kF11}},
+      {"\x1b[9\x1b", {bios::kF9, bios::kEsc}},  // all of it ends with the one delay
   };
   for (const BytesCase& c : cases) {
     KeyDecoder decoder(strings);
