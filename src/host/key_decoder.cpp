@@ -201,9 +201,11 @@ void KeyDecoder::continue_sequence(std::uint8_t byte, std::uint64_t now_ms,
   unknown_sequence(now_ms, keys);
 }
 
-// No key string has the bytes so far: Esc and a letter or digit is that Alt key; anything else is
-// passed over to the end of its sequence.
+// No key string has the bytes so far: Esc and a letter or digit is that Alt key; Esc and Esc is
+// the Esc key and the start of what follows (keys typed while the door was busy are read at once);
+// anything else is passed over to the end of its sequence.
 void KeyDecoder::unknown_sequence(std::uint64_t now_ms, std::vector<std::uint16_t>& keys) {
+  if (pending_ == "\x1b\x1b") return end_sequence_with(bios::kEsc, 1, now_ms, keys);
   if (pending_.size() == 2 && is_letter(pending_[1])) {
     return end_sequence_with(bios::alt_letter(pending_[1]), 2, now_ms, keys);
   }

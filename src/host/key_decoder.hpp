@@ -4,7 +4,8 @@
 // as Ctrl-Break. A function, cursor or editing key comes as an escape sequence: the terminal's own
 // strings (from terminfo) are known first, then the strings the common terminals send in either
 // cursor mode (xterm, the Linux console, rxvt, screen, tmux). Esc and a letter or digit within
-// the escape delay is that Alt key; an Esc with nothing after it within the delay is the Esc key.
+// the escape delay is that Alt key; an Esc with nothing after it within the delay, or with another
+// Esc right behind it, is the Esc key.
 // A sequence no key string has is passed over to its end, so that its tail never reads as typed
 // keys; a sequence cut short by the delay, another Esc or a control byte is dropped too.
 //

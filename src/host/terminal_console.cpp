@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -62,6 +63,24 @@ extern "C" void on_fatal_signal(int sig) {
 }
 
 extern "C" void put_back_at_exit() { put_back_terminal(); }
+
+// A change of the window's size is only noted here; the console draws the screen again at the
+// next turn of the machine, which the signal brings at once by breaking off the clock's wait.
+volatile sig_atomic_t g_resized = 0;
+struct sigaction g_previous_resize {};
+
+extern "C" void on_resize(int) { g_resized = 1; }
+
+// Ours goes in before ncurses starts, so that ncurses leaves the signal to us.
+void install_resize_handler() {
+  struct sigaction action {};
+  action.sa_handler = on_resize;
+  sigemptyset(&action.sa_mask);
+  g_resized = 0;
+  sigaction(SIGWINCH, &action, &g_previous_resize);
+}
+
+void remove_resize_handler() { sigaction(SIGWINCH, &g_previous_resize, nullptr); }
 
 // A signal the process ignores (a BBS may start doors with SIGHUP ignored) stays ignored.
 void install_signal_handlers() {
@@ -168,8 +187,10 @@ void TerminalConsole::start_terminal(const char* term_type) {
   g_saved.mode = saved_mode_;
   // Our handlers go in first: ncurses then leaves the terminating signals to us.
   install_signal_handlers();
+  install_resize_handler();
   screen_ = newterm(term_type, file_, file_);
   if (screen_ == nullptr) {
+    remove_resize_handler();
     remove_signal_handlers();
     tcsetattr(fd_, TCSANOW, &saved_mode_);
     std::fclose(file_);
@@ -233,16 +254,18 @@ unsigned TerminalConsole::cell_attributes(std::uint8_t attr) const {
   return static_cast<unsigned>(attrs);
 }
 
-void TerminalConsole::draw_row(const pc::Video& video, int row) {
+void TerminalConsole::draw_row(int row) {
   std::array<cchar_t, pc::Video::kCols> line{};
+  const pc::Cell* cells = &shown_[static_cast<std::size_t>(row * pc::Video::kCols)];
   for (int col = 0; col < pc::Video::kCols; ++col) {
-    const pc::Cell& cell = video.cell(row, col);
+    const pc::Cell& cell = cells[col];
     const wchar_t text[2] = {static_cast<wchar_t>(text::kCp437[cell.ch]), L'\0'};
     setcchar(&line[static_cast<std::size_t>(col)], text, cell_attributes(cell.attr),
              cell_pair(cell.attr), nullptr);
   }
   mvwadd_wchnstr(stdscr, row, 0, line.data(), std::min(pc::Video::kCols, COLS));
 }
+
 void TerminalConsole::render(const pc::Video& video) {
   if (!active_ || hung_up_) return;
   set_term(screen_);
@@ -250,12 +273,30 @@ void TerminalConsole::render(const pc::Video& video) {
     const auto first = shown_.begin() + row * pc::Video::kCols;
     const pc::Cell* cells = &video.cell(row, 0);
     if (std::equal(cells, cells + pc::Video::kCols, first)) continue;
-    draw_row(video, row);
     std::copy(cells, cells + pc::Video::kCols, first);
+    draw_row(row);
   }
-  wmove(stdscr, std::min(video.cursor_row(), LINES - 1), std::min(video.cursor_col(), COLS - 1));
+  cursor_ = {video.cursor_row(), video.cursor_col()};
+  show();
+}
+
+void TerminalConsole::show() {
+  wmove(stdscr, std::min(cursor_.first, LINES - 1), std::min(cursor_.second, COLS - 1));
   wnoutrefresh(stdscr);
   doupdate();
+}
+
+// A window that changed its size is drawn again whole at once, from the cells last shown.
+void TerminalConsole::follow_resize() {
+  if (!g_resized || !active_ || hung_up_) return;
+  g_resized = 0;
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  set_term(screen_);
+  resizeterm(size.ws_row, size.ws_col);
+  for (int row = 0; row < std::min(pc::Video::kRows, LINES); ++row) draw_row(row);
+  clearok(curscr, TRUE);
+  show();
 }
 
 // Every byte waiting on the terminal, through the decoder into the queue.
@@ -303,6 +344,7 @@ void TerminalConsole::watch_for_hang_up(bool got_any) {
 }
 
 void TerminalConsole::pump(pc::Keyboard& keyboard) {
+  follow_resize();
   keys_in_.expire(clock_.now_ms(), decoded_);  // a lone Esc, once nothing followed it in time
   take_decoded();
   keys_.pump(keyboard);
@@ -334,6 +376,7 @@ void TerminalConsole::restore() {
   tcsetattr(fd_, TCSADRAIN, &saved_mode_);  // exactly the modes the terminal had when we came
   g_armed = 0;
   remove_signal_handlers();
+  remove_resize_handler();
   if (!dos_text_.empty() && !hung_up_) {
     [[maybe_unused]] const ssize_t n = ::write(fd_, dos_text_.data(), dos_text_.size());
   }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_clock.hpp"
@@ -52,7 +53,9 @@ class TerminalConsole : public pc::SysopConsole {
   void choose_colours();
   short cell_pair(std::uint8_t attr) const;
   unsigned cell_attributes(std::uint8_t attr) const;
-  void draw_row(const pc::Video& video, int row);
+  void draw_row(int row);
+  void show();
+  void follow_resize();
   void read_keys();
   void take_decoded();
   void watch_for_hang_up(bool got_any);
@@ -66,7 +69,8 @@ class TerminalConsole : public pc::SysopConsole {
   bool hung_up_ = false;
   int idle_wakeups_ = 0;
   ColourMode colours_ = ColourMode::kMono;
-  std::vector<pc::Cell> shown_;  // the cells last drawn, row by row
+  std::vector<pc::Cell> shown_;       // the cells last drawn, row by row
+  std::pair<int, int> cursor_{0, 0};  // and the cursor's row and column
   pc::KeyQueue keys_;
   KeyDecoder keys_in_;
   std::vector<std::uint16_t> decoded_;  // keys the decoder gave, not yet queued

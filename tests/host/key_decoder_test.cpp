@@ -284,6 +284,18 @@ TEST(KeyDecoderTest, ASequenceCutShortIsDroppedAndWhatBrokeItIsRead) {
   }
 }
 
+// Keys typed while the door was busy are read together: an Esc right before another is the Esc key.
+TEST(KeyDecoderTest, EscBeforeEscIsTheEscKey) {
+  const BytesCase cases[] = {
+      {"\x1b\x1b[21~", {bios::kEsc, bios::kF10}},  // Esc, and F10 typed before it was read
+      {"\x1b\x1b\x1b", {bios::kEsc, bios::kEsc, bios::kEsc}},
+  };
+  for (const BytesCase& c : cases) {
+    KeyDecoder decoder;
+    EXPECT_EQ(hex(keys_of(decoder, c.sent)), hex(c.keys)) << printable(c.sent);
+  }
+}
+
 // A sequence cut short by the delay is dropped; the key typed after it is read as typed.
 TEST(KeyDecoderTest, APartialSequenceNeverHoldsTheNextKey) {
   KeyDecoder decoder;

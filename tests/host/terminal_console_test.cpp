@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -201,6 +203,29 @@ TEST_F(TerminalConsoleTest, RedrawsOnlyWhatChanged) {
   EXPECT_EQ(screen_.row_text(13), std::string(40, 'x') + "y" + std::string(39, 'x'));
   EXPECT_GT(whole, 2000u);
   EXPECT_LT(change, 20u);
+}
+
+TEST_F(TerminalConsoleTest, AResizedWindowIsDrawnAgainWholeAtOnce) {
+  pc::Video video;
+  for (int row = 0; row < pc::Video::kRows; ++row) {
+    video.set_cursor(row, 0);
+    video.write_char_attr(static_cast<std::uint8_t>('a' + row), 0x1E, pc::Video::kCols);
+  }
+  video.set_cursor(7, 9);
+  console_->render(video);
+  drain();
+  screen_.feed_utf8("\x1b[H\x1b[2J");  // the window's contents lost in the resize
+  winsize wider{25, 100, 0, 0};
+  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &wider), 0);
+  raise(SIGWINCH);
+  clock_.wait_until(clock_.now_ms() + 10);
+  keys_taken();  // the machine's next turn
+  drain();
+  for (int row = 1; row <= pc::Video::kRows; ++row) {
+    EXPECT_EQ(screen_.row_text(row), std::string(80, static_cast<char>('a' + row - 1))) << row;
+  }
+  EXPECT_EQ(screen_.cell(25, 80).fg, 14);
+  EXPECT_EQ(screen_.cursor(), std::make_pair(8, 10));
 }
 
 TEST_F(TerminalConsoleTest, RestoreGivesTheTerminalBackOnceAndLeavesTheMessagesReadable) {
