@@ -1,5 +1,8 @@
 #include "host/key_decoder.hpp"
 
+#include <optional>
+#include <string_view>
+
 #include "pc/bios_keys.hpp"
 #include "pc/keyboard.hpp"
 #include "text/cp437.hpp"
@@ -15,6 +18,14 @@ constexpr char kEscByte = '\x1b';
 bool is_control(std::uint8_t b) { return b < 0x20 || b >= 0x7F; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Esc and a letter or digit: that Alt key.
+std::optional<std::uint16_t> alt_key(std::string_view seq) {
+  if (seq.size() != 2) return std::nullopt;
+  if (is_letter(seq[1])) return bios::alt_letter(seq[1]);
+  if (is_digit(seq[1])) return bios::alt_digit(seq[1]);
+  return std::nullopt;
+}
 
 // How far an escape sequence (Esc and at least one more byte) has come by the shapes terminals
 // send: Esc [ parameters and one final byte (rxvt ends its shifted keys with "$"), the Linux
@@ -166,13 +177,7 @@ void KeyDecoder::finish_sequence(std::vector<std::uint16_t>& keys) {
   if (!passing_over_) {
     if (matched_ > 0) return end_sequence_with(matched_key_, matched_, since, keys);
     if (pending_.size() == 1) return end_sequence_with(bios::kEsc, 1, since, keys);
-    const char second = pending_[1];
-    if (pending_.size() == 2 && is_letter(second)) {
-      return end_sequence_with(bios::alt_letter(second), 2, since, keys);
-    }
-    if (pending_.size() == 2 && is_digit(second)) {
-      return end_sequence_with(bios::alt_digit(second), 2, since, keys);
-    }
+    if (const auto alt = alt_key(pending_)) return end_sequence_with(*alt, 2, since, keys);
   }
   pending_.clear();  // cut short: dropped
 }
@@ -206,12 +211,7 @@ void KeyDecoder::continue_sequence(std::uint8_t byte, std::uint64_t now_ms,
 // anything else is passed over to the end of its sequence.
 void KeyDecoder::unknown_sequence(std::uint64_t now_ms, std::vector<std::uint16_t>& keys) {
   if (pending_ == "\x1b\x1b") return end_sequence_with(bios::kEsc, 1, now_ms, keys);
-  if (pending_.size() == 2 && is_letter(pending_[1])) {
-    return end_sequence_with(bios::alt_letter(pending_[1]), 2, now_ms, keys);
-  }
-  if (pending_.size() == 2 && is_digit(pending_[1])) {
-    return end_sequence_with(bios::alt_digit(pending_[1]), 2, now_ms, keys);
-  }
+  if (const auto alt = alt_key(pending_)) return end_sequence_with(*alt, 2, now_ms, keys);
   passing_over_ = true;
   pass_over(now_ms, keys);
 }

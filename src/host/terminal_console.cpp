@@ -75,6 +75,7 @@ extern "C" void on_resize(int) { g_resized = 1; }
 void install_resize_handler() {
   struct sigaction action {};
   action.sa_handler = on_resize;
+  action.sa_flags = SA_RESTART;  // poll() still returns at once; other calls carry on
   sigemptyset(&action.sa_mask);
   g_resized = 0;
   sigaction(SIGWINCH, &action, &g_previous_resize);
