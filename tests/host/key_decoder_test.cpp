@@ -113,10 +113,7 @@ const TerminalCase kTerminalCases[] = {
     {"rxvt", "\x1b[11~", bios::kF1},
     {"rxvt", "\x1b[7~", bios::kHome},
     {"rxvt", "\x1b[8~", bios::kEnd},
-    {"vt52",
-     "\x1b"
-     "A",
-     bios::kUp},  // where Esc A is a key, it is that key, not Alt-A
+    {"vt52", "\033A", bios::kUp},  // where Esc A is a key, it is that key, not Alt-A
     {"vt52", "\x1bP", bios::kF1},
 };
 
@@ -141,10 +138,7 @@ TEST(KeyDecoderTest, TheTerminalsOwnStringsAreReadFromTerminfo) {
   EXPECT_TRUE(has("xterm", "\x1bOP", bios::kF1));
   EXPECT_TRUE(has("linux", "\x1b[[A", bios::kF1));
   EXPECT_TRUE(has("screen", "\x1b[1~", bios::kHome));
-  EXPECT_TRUE(has("vt52",
-                  "\x1b"
-                  "A",
-                  bios::kUp));
+  EXPECT_TRUE(has("vt52", "\033A", bios::kUp));
   EXPECT_TRUE(terminfo_key_strings("no-such-terminal-type").empty());
 }
 
@@ -199,13 +193,10 @@ TEST(KeyDecoderTest, EscAndALetterOrDigitIsThatAltKeyAtOnce) {
       {"\x1bH", {bios::alt_letter('h')}},
       {"\x1bn", {0x3100}},
       {"\x1bx", {0x2D00}},
-      {"\x1b"
-       "1",
-       {0x7800}},
-      {"\x1b"
-       "0",
-       {0x8100}},
+      {"\0331", {0x7800}},  // Esc 1 (the Esc written in octal: \x1b would take the digit)
+      {"\0330", {0x8100}},
       {"\x1bxa", {0x2D00, 0x1E61}},
+      {"\xc3\x1bx", {0x2D00}},  // a character cut short by the Esc is dropped
   };
   for (const BytesCase& c : cases) {
     KeyDecoder decoder;

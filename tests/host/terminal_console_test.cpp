@@ -117,11 +117,7 @@ TEST_F(TerminalConsoleTest, TheSysopsKeysOfEachTerminalReachTheBiosBuffer) {
       {"linux", "", "\x1b[[E\x1b[19~\x1bn\x1b\t", {0x3F00, 0x4200, 0x3100, 0x0F00}},
       {"screen", "\x1b[?1h\x1b=", "\x1b[18~\x1bx\x1b[1~\x1bOA", {0x4100, 0x2D00, 0x4700, 0x4800}},
       {"tmux-256color", "\x1b[?1h\x1b=", "\x1b[20~\x1b[19~\x1b[4~", {0x4300, 0x4200, 0x4F00}},
-      {"vt52",
-       "\x1b=",
-       "\x1b"
-       "A\x1bP",
-       {0x4800, 0x3B00}},
+      {"vt52", "\x1b=", "\033A\x1bP", {0x4800, 0x3B00}},
   };
   for (const TerminalKeys& c : cases) {
     reopen(c.term);
