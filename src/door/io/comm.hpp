@@ -6,7 +6,6 @@
 // (a port of our own, driven through its registers and its interrupt) beside the FOSSIL one; a
 // call on such a port sends nothing and receives nothing.
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "door/io/door_state.hpp"
