@@ -27,9 +27,13 @@ HostFossil::HostFossil(pc::Pc& pc, HostClock& clock, std::unique_ptr<LineWire> l
   pc_.dos_set_vector(pc::Pc::kSerialVector, [this](pc::Regs& r) { service(r); });
   clock_.add_input(line_->wait_fd(), [this] { take_in(); });
   clock_.set_before_wait([this] { flush(); });
+  // A socket or a pipe wakes the machine when it hangs up: its carrier need not be sampled on
+  // the clock until then.
+  pc_.set_carrier_loss_wakes(line_->hang_up_wakes());
 }
 
 HostFossil::~HostFossil() {
+  pc_.set_carrier_loss_wakes(false);
   clock_.set_before_wait({});
   clock_.remove_input(line_->wait_fd());
   pc_.dos_set_vector(pc::Pc::kSerialVector, previous_);
@@ -47,6 +51,8 @@ void HostFossil::take_in() {
     received_.insert(received_.end(), room, room + n);
   }
   if (received_.size() >= kReceiveRoom || line_->hung_up()) clock_.remove_input(line_->wait_fd());
+  // Gone: nothing more will wake a wait, so the door samples the carrier on the clock again.
+  if (line_->hung_up()) pc_.set_carrier_loss_wakes(false);
 }
 
 void HostFossil::flush() {

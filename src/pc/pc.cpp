@@ -6,12 +6,9 @@ namespace qpool::pc {
 
 namespace {
 constexpr std::uint64_t kRenderIntervalMs = 20;
-// Ticks owed after the process was held up longer than this are dropped, as a PC loses the
-// ticks that fall while its interrupts are off.
-constexpr std::uint64_t kMaxTickCatchUp = 18;
-// An idle wait lasts at most one timer tick (54.9 ms), so the machine's step runs at least as
-// often as the tick even while no tick is due.
-constexpr std::uint64_t kLongestIdleWaitMs = 55;
+// A wait that no tick needs to end still ends after this many ticks (one hour), so that the
+// clock's deadline stays far from overflowing and a simulated machine reaches its idle limit.
+constexpr std::uint64_t kLongestSleepTicks = 65536;
 // A handler that enables interrupts again may be interrupted by the next request, as on a PC;
 // deliveries nest this deep at most, so a request raised by every handler cannot grow the stack
 // without end. The requests left wait in the controller for the outer delivery.
@@ -213,13 +210,12 @@ void Pc::deliver_interrupts() {
   --delivering_;
 }
 
+// Every tick that has fallen due is delivered, one by one and in order, however long the wait
+// was. A tick that falls while interrupts are off (or while the previous one is still in service)
+// joins the request already pending, as the 8259 holds one request a line: a program that keeps
+// interrupts off loses ticks, as on a PC; a program that waits loses none.
 void Pc::deliver_ticks() {
   const std::uint64_t now = clock_.now_ms();
-  if (pit_.next_tick_ms() > now) return;
-  const std::uint64_t due = Pit8254::ticks_due_at(now);
-  if (due > pit_.ticks_delivered() + kMaxTickCatchUp) {
-    pit_.skip_to(Pit8254::tick_time_ms(due - kMaxTickCatchUp));
-  }
   while (pit_.next_tick_ms() <= now) {
     pit_.count_tick();
     pic_.raise(kTimerLine);
@@ -230,13 +226,14 @@ void Pc::deliver_ticks() {
 void Pc::service() {
   if (servicing_) return;
   servicing_ = true;
+  // The ticks owed from a wait come first: they fell before the input that ended it.
+  deliver_ticks();
   console_.pump(keyboard_);
   if (console_.take_break()) {
     Regs regs;
     int86(kBreakVector, regs);
   }
   for (const auto& step : device_steps_) step();
-  deliver_ticks();
   deliver_interrupts();
   const std::uint64_t now = clock_.now_ms();
   if (now - last_render_ms_ >= kRenderIntervalMs) render();
@@ -256,16 +253,25 @@ void Pc::wait_until(std::uint64_t deadline_ms) {
   service();
 }
 
+// The time of the next tick that must fall at its own time rather than with the next wake.
+std::uint64_t Pc::next_wake_ms() {
+  std::uint64_t ahead = 1;
+  if (skip_idle_ticks_ && tick_planner_) {
+    ahead = std::clamp<std::uint64_t>(tick_planner_(), 1, kLongestSleepTicks);
+  }
+  return Pit8254::tick_time_ms(pit_.ticks_delivered() + ahead);
+}
+
 void Pc::give_up_time_slice() {
   service();
   if (keyboard_.waiting()) return;
-  wait_until(std::min(pit_.next_tick_ms(), clock_.now_ms() + kLongestIdleWaitMs));
+  wait_until(next_wake_ms());
 }
 
 void Pc::delay_ms(unsigned ms) {
   const std::uint64_t deadline = clock_.now_ms() + ms;
   service();
-  while (clock_.now_ms() < deadline) wait_until(std::min(deadline, pit_.next_tick_ms()));
+  while (clock_.now_ms() < deadline) wait_until(std::min(deadline, next_wake_ms()));
 }
 
 }  // namespace qpool::pc

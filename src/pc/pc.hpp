@@ -88,11 +88,33 @@ class Pc {
   // A pause of whole seconds; keys typed meanwhile stay in the buffer.
   void pause_seconds(unsigned seconds) { delay_ms(seconds * 1000U); }
   WallTime time_of_day() { return clock_.wall_time(); }
-  // Blocks until input arrives or the next timer tick is due, so an idle door costs nothing.
+  // Blocks until input arrives or the next timer tick that matters is due, so an idle door costs
+  // nothing.
   void give_up_time_slice();
 
   // Adds a device's own work to every service: a UART moving bytes on its wire.
   void add_device_step(std::function<void()> step) { device_steps_.push_back(std::move(step)); }
+
+  // Which timer ticks wake a wait. A timer handler that only counts most ticks towards a few
+  // events can tell the machine, through a planner, how many ticks after the last one delivered
+  // the next tick falls whose handling can change anything beyond the handler's own counters (a
+  // carrier sample that may differ, a status minute, an inactivity warning, the end of a tone), or
+  // kNoTickNeeded. The machine asks the planner before every wait and sleeps until that tick, until
+  // input, or until the wait's own end, whichever comes first; the ticks that fell due meanwhile
+  // are then delivered one by one, in order, before the program's next step, so the handler counts
+  // exactly what it would have counted had every tick woken the machine. Without a planner, or
+  // with skipping switched off, every tick wakes a wait. An empty planner removes it.
+  static constexpr std::uint64_t kNoTickNeeded = ~0ULL;
+  void set_tick_planner(std::function<std::uint64_t()> ticks_to_next_needed) {
+    tick_planner_ = std::move(ticks_to_next_needed);
+  }
+  void set_idle_tick_skipping(bool on) { skip_idle_ticks_ = on; }
+  // True while the caller's line cannot lose its carrier without waking a wait (a socket or a
+  // pipe that is still connected: a hang-up arrives on it as input), so that a carrier sample need
+  // not wake the machine. The line's driver sets it, and clears it once the line has hung up;
+  // false (the carrier is sampled on the clock) for a modem's line and by default.
+  void set_carrier_loss_wakes(bool on) { carrier_loss_wakes_ = on; }
+  bool carrier_loss_wakes() const { return carrier_loss_wakes_; }
 
   // The machine's own step: console keys, timer ticks due, pending interrupts, the screen.
   void service();
@@ -107,6 +129,7 @@ class Pc {
   void deliver_ticks();
   void deliver_interrupts();
   void wait_until(std::uint64_t deadline_ms);
+  std::uint64_t next_wake_ms();
 
   Clock& clock_;
   SysopConsole& console_;
@@ -122,6 +145,9 @@ class Pc {
   int delivering_ = 0;
   bool servicing_ = false;
   std::uint32_t bios_tick_count_ = 0;
+  std::function<std::uint64_t()> tick_planner_;
+  bool skip_idle_ticks_ = true;
+  bool carrier_loss_wakes_ = false;
   std::uint64_t rendered_generation_ = ~0ULL;
   std::uint64_t last_render_ms_ = 0;
 };

@@ -19,6 +19,7 @@ std::uint8_t Pit8254::read_port(std::uint16_t port) const {
 
 void Pit8254::write_port(std::uint16_t port, std::uint8_t value) {
   const bool was_on = speaker_on();
+  const unsigned was_hz = speaker_hz();
   if (port == kModePort) {
     if ((value >> 6) == 2) low_byte_next_ = true;  // channel 2: low byte first, then high
   } else if (port == kChannel2Port) {
@@ -28,11 +29,17 @@ void Pit8254::write_port(std::uint16_t port, std::uint8_t value) {
   } else if (port == kSpeakerPort) {
     gate_ = value;
   }
-  update_speaker(was_on);
+  update_speaker(was_on, was_hz);
 }
 
-void Pit8254::update_speaker(bool was_on) {
-  if (speaker_on() != was_on && speaker_) speaker_(speaker_on(), speaker_hz());
+// Told when the speaker starts or stops, and when a sounding tone gets a whole new divisor (its
+// high byte written), as a door that opens the gate before it sets the pitch does.
+void Pit8254::update_speaker(bool was_on, unsigned was_hz) {
+  if (!speaker_) return;
+  const bool divisor_complete = low_byte_next_;
+  if (speaker_on() != was_on || (speaker_on() && divisor_complete && speaker_hz() != was_hz)) {
+    speaker_(speaker_on(), speaker_hz());
+  }
 }
 
 }  // namespace qpool::pc

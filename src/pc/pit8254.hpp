@@ -34,7 +34,7 @@ class Pit8254 {
   unsigned speaker_hz() const { return divisor_ ? kInputHz / divisor_ : 0; }
 
  private:
-  void update_speaker(bool was_on);
+  void update_speaker(bool was_on, unsigned was_hz);
 
   std::uint64_t ticks_ = 0;
   std::uint8_t gate_ = 0;

@@ -11,6 +11,7 @@ void SimClock::at(std::uint64_t at_ms, std::function<void()> event) {
 }
 
 void SimClock::wait_until(std::uint64_t deadline_ms) {
+  ++waits_;
   if (!events_.empty() && events_.begin()->first <= deadline_ms) {
     auto node = events_.extract(events_.begin());
     now_ = std::max(now_, node.key());

@@ -23,9 +23,12 @@ class SimClock : public pc::Clock {
   // Makes every wait last as long in real time as on this clock: for runs of the door in
   // several processes at once, which wait for one another in real time (the pool's lock).
   void follow_real_time() { real_time_ = true; }
+  // How many times the machine has blocked: the wake-ups a host would have had.
+  std::uint64_t waits() const { return waits_; }
 
  private:
   std::uint64_t now_ = 0;
+  std::uint64_t waits_ = 0;
   std::uint64_t limit_ = 4ULL * 3600 * 1000;
   bool real_time_ = false;
   pc::WallTime start_{2026, 12, 22, 12, 0, 0, 0};

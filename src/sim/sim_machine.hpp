@@ -18,6 +18,11 @@ class SimConsole : public pc::SysopConsole {
   void pump(pc::Keyboard& keyboard) override;
   bool take_break() override;
   void beep() override { ++beeps; }
+  void tone(bool on, unsigned hz) override {
+    if (on && !sounding_) ++tones;
+    sounding_ = on;
+    tone_hz = on ? hz : 0;
+  }
   void dos_display(std::uint8_t byte) override { dos_text += static_cast<char>(byte); }
   void dos_output(std::span<const std::uint8_t> bytes) override {
     dos_text.append(bytes.begin(), bytes.end());
@@ -28,10 +33,13 @@ class SimConsole : public pc::SysopConsole {
   bool idle() const { return keys_.empty(); }
 
   int beeps = 0;
+  int tones = 0;         // times the speaker started sounding
+  unsigned tone_hz = 0;  // its pitch while it sounds, else 0
   std::string dos_text;  // everything written through DOS output
 
  private:
   pc::KeyQueue keys_;
+  bool sounding_ = false;
 };
 
 class SimMachine {

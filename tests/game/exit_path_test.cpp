@@ -139,6 +139,39 @@ TEST_F(ExitPath, ALostLineClosesTheDoorOnceOnTheLocalScreen) {
   EXPECT_FALSE(sim.door.is_open());
 }
 
+// A pool whose season is over: the caller reaches the main menu and the door waits there.
+void write_menu_pool(const fs::path& dir) {
+  write_file(dir / "POOL.CFG", "C\r\n1\r\nSYSOP\r\nF\r\n");
+}
+
+TEST_F(ExitPath, ACallerWhoStopsTypingIsDisconnectedAtTheSixthIdleMinute) {
+  write_menu_pool(dir);
+  sim.machine.clock().set_idle_limit_ms(3600'000);
+  EXPECT_EQ(run(), 1);
+  expect_closed_once(
+      "\r\n\x07"
+      "Automatic disconnect, Keyboard Timeout!");
+  EXPECT_TRUE(screen_shows("Automatic disconnect, Keyboard Timeout!"));
+  // Six tick-minutes of 1121 ticks from the open, at the start of the call.
+  const std::uint64_t six_minutes = pc::Pit8254::tick_time_ms(6 * 1121);
+  EXPECT_GE(sim.machine.clock().now_ms(), six_minutes);
+  EXPECT_LT(sim.machine.clock().now_ms(), six_minutes + 1000);
+}
+
+TEST_F(ExitPath, ALostCarrierEndsTheCallAndTakesTheModemOffHook) {
+  write_menu_pool(dir);
+  at_first_wait([this] { fossil.set_carrier(false); });
+  EXPECT_EQ(run(), 1);
+  EXPECT_TRUE(screen_shows("CARRIER LOST!!"));
+  EXPECT_EQ(count(fossil.sent, "CARRIER LOST"), 0U);
+  const std::string_view sent = fossil.sent;
+  EXPECT_TRUE(sent.ends_with("ATH1\r")) << sent;
+  EXPECT_TRUE(fossil.dtr);
+  // Ten samples about half a second apart, then DTR down for 2 s and 1 s before the command.
+  EXPECT_GE(sim.machine.clock().now_ms(), 4900U + 3000U);
+  EXPECT_LT(sim.machine.clock().now_ms(), 6000U + 3000U);
+}
+
 struct FailedOpen {
   const char* name;
   std::string game_cfg;  // empty: the fixture's

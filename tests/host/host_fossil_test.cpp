@@ -99,6 +99,23 @@ TEST_F(HostFossilTest, TheCarrierIsOnUntilTheCallerHangsUp) {
   send_text("to nobody");             // neither blocks nor ends the process
 }
 
+// A socket's hang-up wakes the machine by itself, so the door need not sample its carrier on the
+// clock; once the line is gone, nothing more will wake it, and the samples are needed again.
+TEST_F(HostFossilTest, TheMachineSamplesTheCarrierOnTheClockOnlyOnceTheSocketIsGone) {
+  EXPECT_TRUE(pc_.carrier_loss_wakes());
+  ::close(pair_[1]);
+  pair_[1] = -1;
+  call(0x0300);
+  EXPECT_FALSE(pc_.carrier_loss_wakes());
+}
+
+TEST_F(HostFossilTest, ASighupHangUpIsSampledOnTheClockToo) {
+  fossil_->line().hang_up();  // the host learned of it from SIGHUP
+  call(0x0C00);               // the door's next key poll
+  EXPECT_FALSE(pc_.carrier_loss_wakes());
+  EXPECT_EQ(call(0x0300) & 0x80, 0);
+}
+
 TEST_F(HostFossilTest, DroppingDtrHangsUpTheCaller) {
   send_text("BYE");
   call(0x0600);

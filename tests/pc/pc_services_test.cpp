@@ -194,6 +194,75 @@ TEST_F(TimerTicks, ATickDueWhileDisabledComesWhenEnabledAgain) {
   EXPECT_GT(ticks, before + 1);
 }
 
+TEST_F(TimerTicks, EveryTickOwedAfterALongWaitIsDeliveredInOrder) {
+  // No tick matters to the planner: the wait sleeps its longest, an hour of ticks.
+  std::vector<std::uint64_t> seen;
+  const Handler counting = pc().dos_get_vector(Pc::kTimerVector);
+  pc().dos_set_vector(Pc::kTimerVector, [&, counting](Regs& r) {
+    seen.push_back(pc().pit().ticks_delivered());
+    counting(r);
+  });
+  pc().set_tick_planner([] { return Pc::kNoTickNeeded; });
+  pc().give_up_time_slice();
+  EXPECT_EQ(machine.clock().now_ms(), Pit8254::tick_time_ms(65536));
+  ASSERT_EQ(seen.size(), 65536U);
+  for (std::size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i + 1);
+  EXPECT_EQ(machine.clock().waits(), 1U);
+}
+
+TEST_F(TimerTicks, AWaitEndsAtThePlannersTickOrAtInput) {
+  struct Case {
+    const char* name;
+    bool skipping;
+    std::uint64_t key_at_ms;
+    std::uint64_t wakes_at_ms;
+  };
+  const Case cases[] = {
+      {"the planner's tick", true, 0, Pit8254::tick_time_ms(100)},
+      {"a key before it", true, 3000, 3000},
+      {"skipping off: the next tick", false, 0, Pit8254::tick_time_ms(1)},
+  };
+  for (const Case& c : cases) {
+    sim::SimMachine fresh;
+    int delivered = 0;
+    const Handler bios = fresh.pc().dos_get_vector(Pc::kTimerVector);
+    fresh.pc().dos_set_vector(Pc::kTimerVector, [&, bios](Regs& r) {
+      ++delivered;
+      bios(r);
+    });
+    fresh.pc().set_idle_tick_skipping(c.skipping);
+    fresh.pc().set_tick_planner([] { return 100; });
+    if (c.key_at_ms) fresh.type_at(c.key_at_ms, "k");
+    fresh.pc().give_up_time_slice();
+    EXPECT_EQ(fresh.clock().now_ms(), c.wakes_at_ms) << c.name;
+    EXPECT_EQ(static_cast<std::uint64_t>(delivered), Pit8254::ticks_due_at(c.wakes_at_ms))
+        << c.name;
+  }
+}
+
+TEST_F(TimerTicks, TheTicksOwedFromAWaitComeBeforeTheKeyThatEndedIt) {
+  std::optional<bool> key_seen_at_last_tick;
+  const Handler bios = pc().dos_get_vector(Pc::kTimerVector);
+  pc().dos_set_vector(Pc::kTimerVector, [&, bios](Regs& r) {
+    key_seen_at_last_tick = pc().keyboard().waiting();
+    bios(r);
+  });
+  pc().set_tick_planner([] { return Pc::kNoTickNeeded; });
+  machine.type_at(3000, "k");
+  pc().give_up_time_slice();
+  EXPECT_EQ(ticks, static_cast<int>(Pit8254::ticks_due_at(3000)));
+  ASSERT_TRUE(key_seen_at_last_tick.has_value());
+  EXPECT_FALSE(*key_seen_at_last_tick);
+  EXPECT_TRUE(pc().bios_key_waiting());
+}
+
+TEST_F(TimerTicks, ADelayWithAPlannerStillEndsOnTime) {
+  pc().set_tick_planner([] { return Pc::kNoTickNeeded; });
+  pc().delay_ms(2000);
+  EXPECT_EQ(machine.clock().now_ms(), 2000U);
+  EXPECT_EQ(ticks, static_cast<int>(Pit8254::ticks_due_at(2000)));
+}
+
 TEST(Interrupts, AMaskedLineWaitsUntilItIsUnmasked) {
   sim::SimMachine machine;
   Pc& pc = machine.pc();

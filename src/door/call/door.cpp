@@ -37,9 +37,7 @@ constexpr KindByName kKindsByName[] = {{"PCBOARD", DropFileKind::PCBOARD_SYS},
 }  // namespace
 
 Door::Door(pc::Pc& pc)
-    : DoorParts(pc), DoorOutput(state_, screen_, comm_), DoorInput(pc, state_, comm_, *this) {
-  comm_.set_receive_hook([this] { door_reset_idle(); });
-}
+    : DoorParts(pc), DoorOutput(state_, screen_, comm_), DoorInput(pc, state_, comm_, *this) {}
 
 void Door::dos_write(std::string_view text) { pc_.dos_write_text(1, text); }
 
@@ -49,12 +47,7 @@ void Door::door_set_keyboard_timeout(std::uint16_t warn_minutes, std::uint16_t d
   door_reset_idle();
 }
 
-void Door::door_reset_idle() {
-  pc_.disable_interrupts();
-  state_.idle_seconds = 0;
-  state_.idle_minutes = 0;
-  pc_.enable_interrupts();
-}
+void Door::door_reset_idle() { comm_.tick().door_reset_idle(); }
 
 DoorOpenResult Door::read_drop_file(const std::string& original_path) {
   const pc::WallTime now = pc_.time_of_day();

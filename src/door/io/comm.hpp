@@ -6,10 +6,10 @@
 // (a port of our own, driven through its registers and its interrupt) beside the FOSSIL one; a
 // call on such a port sends nothing and receives nothing.
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "door/io/door_state.hpp"
+#include "door/io/door_tick.hpp"
 #include "door/io/local_screen.hpp"
 #include "pc/pc.hpp"
 
@@ -18,7 +18,7 @@ namespace qpool::door {
 class Comm {
  public:
   Comm(pc::Pc& pc, DoorState& state, LocalScreen& screen)
-      : pc_(pc), state_(state), screen_(screen) {}
+      : pc_(pc), state_(state), screen_(screen), tick_(pc, state, *this) {}
   Comm(const Comm&) = delete;
   Comm& operator=(const Comm&) = delete;
   ~Comm();
@@ -31,6 +31,13 @@ class Comm {
   void comm_raise_dtr();
   void comm_lower_dtr();
   void comm_modem_command(std::string_view text);
+  // One byte straight to the line, past any queued output (the bell of the inactivity warning).
+  void comm_send_direct(std::uint8_t byte);
+  // Waits until the transmitter can take a direct byte; gives up once the keyboard timed out.
+  void comm_wait_thr_empty();
+  // The modem status byte (bit 4 CTS, bit 5 DSR, bit 7 DCD): the FOSSIL status call, or our
+  // UART's modem status register.
+  std::uint8_t comm_modem_status();
 
   // The FOSSIL initialise request with `request` (1C00h or 0400h in AX) on `port`; true when a
   // driver answered with its signature.
@@ -39,8 +46,8 @@ class Comm {
   void comm_open(std::uint16_t com_port);
   void comm_close();
 
-  // Runs for every byte received (the inactivity count starts again).
-  void set_receive_hook(std::function<void()> hook) { on_receive_ = std::move(hook); }
+  // The clock tick that comm_open puts on the timer vector.
+  DoorTick& tick() { return tick_; }
 
   std::uint16_t dtr_on = 0;
   std::uint16_t ctrl_k_seen = 0;
@@ -53,8 +60,8 @@ class Comm {
   pc::Pc& pc_;
   DoorState& state_;
   LocalScreen& screen_;
-  std::function<void()> on_receive_;
   pc::Handler previous_break_;
+  DoorTick tick_;
 };
 
 }  // namespace qpool::door

@@ -19,7 +19,6 @@ struct InputHooks {
   std::function<void()> check_time_left = {};
   std::function<void()> refresh_status = {};
   std::function<bool(std::uint16_t)> sysop_key = {};  // true when the sysop function took the key
-  std::function<void()> reset_idle = {};
 };
 
 class DoorInput {
@@ -52,9 +51,8 @@ class DoorInput {
   std::uint16_t remote_nul_prefix = 0;
 
  private:
-  void reset_idle() {
-    if (hooks_.reset_idle) hooks_.reset_idle();
-  }
+  // Every local key restarts the caller's idle count.
+  void reset_idle() { comm_.tick().door_reset_idle(); }
 
   pc::Pc& pc_;
   DoorState& state_;

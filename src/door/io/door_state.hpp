@@ -34,6 +34,9 @@ struct DoorState {
   std::uint16_t local_beep_off = 0;
   std::uint16_t keyboard_timed_out = 0;
 
+  // 1 while the clock tick is being handled, or while the sysop's DOS shell suspends it.
+  std::uint16_t tick_busy = 0;
+
   // Inactivity limits and counters, in tick-minutes and tick-seconds.
   std::uint8_t keyboard_warn_minutes = 2;
   std::uint8_t keyboard_disconnect_minutes = 5;
@@ -51,6 +54,7 @@ struct DoorState {
   std::uint8_t uart_irq_mask = 0;
   std::uint16_t port_from_option = 0;
   std::uint16_t tx_blocked = 0;
+  std::uint16_t tx_active = 0;  // 1 while our UART's transmitter runs on THR-empty interrupts
   std::uint8_t vectors_hooked = 0;
 };
 

@@ -7,7 +7,6 @@ void SysopKeys::attach() {
       .check_time_left = {},
       .refresh_status = [this] { refresh_status(); },
       .sysop_key = [this](std::uint16_t key) { return sysop_key(key); },
-      .reset_idle = [this] { door_.door_reset_idle(); },
   });
 }
 

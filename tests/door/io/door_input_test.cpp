@@ -23,8 +23,7 @@ class DoorInputTest : public ::testing::Test {
                         [this](std::uint16_t key) {
                           offered.push_back(key);
                           return key == kF1;
-                        },
-                    .reset_idle = [] {}});
+                        }});
   }
 
   std::vector<std::uint16_t> poll(int times) {
@@ -169,18 +168,14 @@ TEST_F(DoorInputTest, GetLineReturnsWhatWasTypedWhenTheCallEnds) {
                         if (++polls == 4) door.state().call_ended = 1;
                       },
                   .refresh_status = {},
-                  .sysop_key = {},
-                  .reset_idle = {}});
+                  .sysop_key = {}});
   door.door_get_line();
   EXPECT_EQ(door.input_line(), "ABC");
 }
 
 TEST_F(DoorInputTest, GetLineDropsAStatusRefreshThatWasDue) {
   int refreshes = 0;
-  door.set_hooks({.check_time_left = {},
-                  .refresh_status = [&] { ++refreshes; },
-                  .sysop_key = {},
-                  .reset_idle = {}});
+  door.set_hooks({.check_time_left = {}, .refresh_status = [&] { ++refreshes; }, .sysop_key = {}});
   door.state().status_refresh_due = 1;
   fossil.type("\r");
   door.door_get_line();
