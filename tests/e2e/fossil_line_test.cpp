@@ -2,8 +2,12 @@
 // that redirects the door's standard I/O to the caller's socket), on the bundled demo pool.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <filesystem>
+
+#include <chrono>
 #include <fstream>
+#include <map>
 
 #include "support/drop_file_text.hpp"
 #include "support/line_run.hpp"
@@ -32,6 +36,15 @@ class FossilLine : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  // Every file of the pool's folder with its bytes.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      all[entry.path().filename().string()] = read(entry.path().filename().string());
+    }
+    return all;
+  }
+
   fs::path dir_;
 };
 
@@ -52,6 +65,34 @@ TEST_F(FossilLine, ACallerOnStandardIoPlaysMakeSelectionsToTheFarewell) {
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0) << run.errors();
   EXPECT_NE(run.output().find("Returning to system, Please wait..."), std::string::npos);
+}
+
+// The caller leaves in the middle of make selections, by hanging up or by the BBS's signals: the
+// door ends as for a lost carrier or a sysop's end, with code 1, and saves nothing of the call.
+TEST_F(FossilLine, ACallerWhoGoesMidScreenEndsTheDoorWithNothingSaved) {
+  const std::pair<const char*, int> ways[] = {
+      {"hang-up", 0}, {"SIGHUP", SIGHUP}, {"SIGTERM", SIGTERM}};
+  for (const auto& [way, sig] : ways) {
+    SCOPED_TRACE(way);
+    const auto before = files();
+    LineRun run({.dir = dir_, .args = {"DOOR.SYS", "PORT:F:1"}, .env = {}});
+    ASSERT_TRUE(run.wait_for("M A I N     M E N U", 30s)) << run.screen().text();
+    run.type("M");
+    ASSERT_TRUE(run.wait_for("(1,2,T,Q)")) << run.screen().text();
+    run.type("12");
+    const auto start = std::chrono::steady_clock::now();
+    if (sig == 0) {
+      run.hang_up();
+    } else {
+      run.send_signal(sig);
+    }
+    const PtyExit end = run.wait_exit(20s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(end.exited) << "signal " << end.signal;
+    EXPECT_EQ(end.code, 1) << run.errors();
+    EXPECT_LT(took, 12s);
+    EXPECT_EQ(files(), before);  // nothing saved, nothing left behind
+  }
 }
 
 TEST_F(FossilLine, AFossilPortWhoseDeviceCannotBeOpenedSaysWhichAndEnds) {
