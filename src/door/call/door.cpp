@@ -250,8 +250,8 @@ void Door::show_end_message(bool to_caller) {
 
 void Door::door_close() {
   if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) write_back_pcboard(call);
-  // When tx_blocked is set, the transmit ring of our own UART is emptied here with interrupts
-  // disabled, so the close cannot wait on it.
+  // Not built yet: when tx_blocked is set, the transmit ring of our own UART emptied with
+  // interrupts disabled, so that the close cannot wait on it.
   const bool caller_there = state_.remote_down == 0;
   if (caller_there) {
     door_newline();
