@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "disk/whole_file.hpp"
@@ -125,6 +126,14 @@ TEST_F(PcboardCallTest, AFileRefusedForItsContentsStaysHeld) {
   std::string path = write(PcboardSys::newer().text(25, " JOHN", 15));
   ASSERT_EQ(door.door_open(path), DOOR_ERR_READ);
   EXPECT_FALSE(another_program_locks_it());
+}
+
+// A file too big to hold in memory (here a sparse one past the door's limit) is let go at once.
+TEST_F(PcboardCallTest, AFileTooBigToHoldIsRefusedAndLetGo) {
+  std::string path = write(local_call());
+  std::filesystem::resize_file(dir.path / "pcboard.sys", (64u << 20) + 1);
+  EXPECT_EQ(door.door_open(path), DOOR_ERR_MEMORY);
+  EXPECT_TRUE(another_program_locks_it());
 }
 
 TEST_F(PcboardCallTest, AFailedWriteBackIsToldAndTheCallStillCloses) {
