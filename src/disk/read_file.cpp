@@ -48,18 +48,22 @@ Read read_all(int fd, const struct stat& st, std::size_t limit, std::string& byt
 
 }  // namespace
 
-FileBytes read_file_at(int dir_fd, const char* name, std::size_t limit) {
+FileBytes read_open_file(int fd, std::size_t limit) {
   FileBytes file;
-  const UniqueFd fd = open_for_reading(dir_fd, name);
   struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return file;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return file;
   if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > limit) {
     file.read = Read::TOO_BIG;
     return file;
   }
-  file.read = read_all(fd.get(), st, limit, file.bytes);
+  file.read = read_all(fd, st, limit, file.bytes);
   if (file.read != Read::OK) file.bytes.clear();
   return file;
+}
+
+FileBytes read_file_at(int dir_fd, const char* name, std::size_t limit) {
+  const UniqueFd fd = open_for_reading(dir_fd, name);
+  return read_open_file(fd.get(), limit);
 }
 
 FileBytes read_file(const std::filesystem::path& path, std::size_t limit) {

@@ -27,6 +27,8 @@ inline constexpr std::size_t kAnySize = SIZE_MAX;
 // The file `name` in the directory open on `dir_fd` (AT_FDCWD for a path of its own).
 FileBytes read_file_at(int dir_fd, const char* name, std::size_t limit = kAnySize);
 FileBytes read_file(const std::filesystem::path& path, std::size_t limit = kAnySize);
+// The rest of a file already open on `fd`, from where its position stands; the file stays open.
+FileBytes read_open_file(int fd, std::size_t limit = kAnySize);
 
 // The bytes of a file; nothing when it cannot be opened or read.
 std::optional<std::string> read_bytes(const std::filesystem::path& path);

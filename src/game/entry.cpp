@@ -38,13 +38,8 @@ void open_door(Game& game) {
       result != door::DOOR_OK) {
     // The caller sees nothing. The sysop's console says why: on a terminal it stays readable
     // after the door has gone, and a door without one copies it to standard error.
-    if (result == door::DOOR_ERR_NOT_SUPPORTED) {
-      door.dos_write("PCBOARD.SYS is not supported yet (drop file " + game.settings.drop_file_path +
-                     ") - Program Aborting\r\n");
-    } else {
-      door.dos_write("Cannot open the door with drop file " + game.settings.drop_file_path +
-                     " (result " + std::to_string(result) + ") - Program Aborting\r\n");
-    }
+    door.dos_write("Cannot open the door with drop file " + game.settings.drop_file_path +
+                   " (result " + std::to_string(result) + ") - Program Aborting\r\n");
     end_program(1);
   }
   game.door_is_open = 1;  // from here CLOSE_AT_EXIT closes the door on the way out

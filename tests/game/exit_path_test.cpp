@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "game/entry.hpp"
 #include "pool/program_end.hpp"
 #include "support/drop_file_text.hpp"
+#include "support/pcboard_bytes.hpp"
 #include "support/sim_door.hpp"
 
 namespace qpool {
@@ -206,22 +208,40 @@ TEST_F(ExitPath, AFailedOpenEndsWithCodeOneAndNoClose) {
   }
 }
 
-// PCBOARD.SYS is not read yet: the sysop is told so, not that the file cannot be opened, even
-// when the file is there.
-TEST_F(ExitPath, APcboardSysCallIsRefusedAsNotSupportedYet) {
+// A PCBoard caller plays like any other, and at the close the door writes PCBOARD.SYS back for
+// the BBS and lets go of it.
+TEST_F(ExitPath, APcboardSysCallEndsWithTheFileWrittenBackAndReleased) {
   const std::string drop_file = (dir / "PCBOARD.SYS").string();
-  write_file(drop_file, std::string(128, 'x'));
+  const std::string bytes = test::PcboardSys::newer().file();
+  write_file(drop_file, bytes);
+  write_file(dir / "GAME.CFG",
+             "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
+  EXPECT_EQ(run(), 0);
+  expect_closed_once(kNormalClose);
+  EXPECT_EQ(sim.door.caller.user_name, "JOHN SMITH ");
+  std::ifstream in(drop_file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  test::SimDoor next_program;
+  std::string again = drop_file;
+  EXPECT_EQ(next_program.door.door_open(again), door::DOOR_OK);
+  next_program.door.door_close();
+}
+
+// A PCBOARD.SYS that names no caller: the sysop is told the drop file's result, the caller
+// nothing.
+TEST_F(ExitPath, APcboardSysWithoutACallerIsRefused) {
+  const std::string drop_file = (dir / "PCBOARD.SYS").string();
+  write_file(drop_file, std::string(128, ' '));
   write_file(dir / "GAME.CFG",
              "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
   EXPECT_EQ(run(), 1);
   expect_never_closed();
   EXPECT_EQ(fossil.sent, "");
   const std::string& shown = sim.machine.console().dos_text;
-  EXPECT_NE(shown.find("PCBOARD.SYS is not supported yet (drop file " + drop_file +
-                       ") - Program Aborting\r\n"),
+  EXPECT_NE(shown.find("Cannot open the door with drop file " + drop_file +
+                       " (result 2) - Program Aborting\r\n"),
             std::string::npos)
       << shown;
-  EXPECT_EQ(shown.find("Cannot open the door"), std::string::npos);
 }
 
 TEST_F(ExitPath, AMissingPoolFileAfterTheOpenClosesTheDoorOnceWithCodeOne) {

@@ -2,7 +2,8 @@
 // The caller as the BBS handed them over, and the record of the call itself.
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "door/call/pcboard_image.hpp"
 
 namespace qpool::door {
 
@@ -50,13 +51,12 @@ enum DoorOpenResult : std::uint16_t {
   DOOR_ERR_PORT_OPTION = 7,
   DOOR_ERR_NO_FOSSIL = 8,
   DOOR_ERR_MEMORY = 9,
-  DOOR_ERR_NOT_SUPPORTED = 10,  // a drop file of a kind the door cannot read yet (PCBOARD.SYS)
 };
 
 struct CallState {
   DropFileKind drop_file_kind = DropFileKind::DOOR_SYS;
   std::uint16_t pcboard_old_layout = 0;
-  std::vector<std::uint8_t> pcboard_image;
+  PcboardImage pcboard_image;  // PCBOARD_SYS only
   std::string start_date;
   std::string start_time;
   std::string clock_text;

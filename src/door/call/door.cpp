@@ -5,6 +5,7 @@
 #include "disk/files.hpp"
 #include "door/call/clock_text.hpp"
 #include "door/call/drop_files.hpp"
+#include "door/call/pcboard_sys.hpp"
 #include "text/decimal.hpp"
 #include "text/letter_case.hpp"
 
@@ -56,12 +57,11 @@ DoorOpenResult Door::read_drop_file(const std::string& original_path) {
     // The game has read DOOR.SYS itself: its COM number and minutes left stand as it set them.
     return read_text_drop_file({}, DropFileKind::PREREAD, caller, state_, logon);
   }
-  if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) {
-    // Not built yet: the byte-layout reader of PCBOARD.SYS; until it is, the call is refused.
-    return DOOR_ERR_NOT_SUPPORTED;
-  }
   const auto found = disk::resolve_any_case(original_path);
   if (!found) return DOOR_ERR_OPEN;
+  if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) {
+    return read_pcboard_sys(*found, caller, state_, call);
+  }
   return read_text_drop_file(*found, call.drop_file_kind, caller, state_, logon);
 }
 
@@ -249,8 +249,9 @@ void Door::show_end_message(bool to_caller) {
 }
 
 void Door::door_close() {
-  // Not built yet: PCBOARD.SYS written back, and, when tx_blocked is set, the transmit ring of our
-  // own UART emptied with interrupts disabled, so that the close cannot wait on it.
+  if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) write_back_pcboard(call);
+  // Not built yet: when tx_blocked is set, the transmit ring of our own UART emptied with
+  // interrupts disabled, so that the close cannot wait on it.
   const bool caller_there = state_.remote_down == 0;
   if (caller_there) {
     door_newline();

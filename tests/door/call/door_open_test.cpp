@@ -83,8 +83,8 @@ TEST_F(DoorOpenTest, TheKindIsToldFromTheUpperCasedPathInItsOrder) {
   };
   const Case cases[] = {
       {"/bbs/node1/door.sys", DOOR_ERR_OPEN, DropFileKind::DOOR_SYS, "   "},
-      {"/bbs/pcboard/door.sys", DOOR_ERR_NOT_SUPPORTED, DropFileKind::PCBOARD_SYS, "   "},
-      {"/bbs/PCBOARD.SYS", DOOR_ERR_NOT_SUPPORTED, DropFileKind::PCBOARD_SYS, "   "},
+      {"/bbs/pcboard/door.sys", DOOR_ERR_OPEN, DropFileKind::PCBOARD_SYS, "   "},
+      {"/bbs/PCBOARD.SYS", DOOR_ERR_OPEN, DropFileKind::PCBOARD_SYS, "   "},
       {"/bbs/callinfo.bbs/dorinfo1.def", DOOR_ERR_OPEN, DropFileKind::CALLINFO_BBS, "   "},
       {"/bbs/door.sys/dorinfo1.def", DOOR_ERR_OPEN, DropFileKind::DORINFO_DEF, "1"},
       {"/bbs/DORINFO3.DEF", DOOR_ERR_OPEN, DropFileKind::DORINFO_DEF, "3"},
