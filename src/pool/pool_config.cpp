@@ -48,6 +48,16 @@ bool READ_POOL_CFG(Session& s) {
   return config.status_letter() == 'W' && names_equal(s.caller_name(), config.updater_line);
 }
 
+bool pool_still_awaits_results(Session& s) {
+  const auto path = disk::find_any_case(s.dir, "pool.cfg");
+  auto file = path ? disk::TextFile::open(*path) : std::nullopt;
+  if (!file) detail::file_error(s, FileError::READ_POOL_CFG);
+  PoolConfig now;
+  read_config_lines(*file, now);
+  const int period = std::min(text::leading_decimal(now.period_text), 32767);
+  return now.status_letter() == 'W' && period == s.config.current_period;
+}
+
 void SAVE_CONFIG(Session& s) {
   detail::end_if_call_ended(s);
   PoolConfig& config = s.config;

@@ -1,5 +1,7 @@
 // The scoring of a period and the files it writes: TOP_PICK.FIL (the best pickers of every period)
 // and WIN.FIL (the results of every period).
+#include <cstdio>
+
 #include "disk/append_file.hpp"
 #include "disk/files.hpp"
 #include "disk/text_file.hpp"
@@ -174,6 +176,15 @@ void record_results(Session& s) {
   // file between the scoring and the period's advance. Not had, it ends the update as the error
   // of the first file the update writes, TOP_PICK.FIL.
   const PoolLockGuard lock(s, FileError::SAVE_BEST);
+  // Recorded meanwhile from another node: these results go nowhere, and the updater is told that
+  // they were not saved, rather than the period being scored twice.
+  if (!pool_still_awaits_results(s)) {
+    std::fprintf(stderr,
+                 "qpool: period %d was updated from another node meanwhile; these results were "
+                 "not recorded\n",
+                 static_cast<int>(s.config.current_period));
+    detail::file_error(s, FileError::SAVE_CONFIG);
+  }
   BEST_SCORE(s);
   open_next_period(s.config);
   SAVE_CONFIG(s);

@@ -113,6 +113,31 @@ TEST_F(Results, AnEarlierSeasonsLinesOfThePeriodStay) {
   EXPECT_FALSE(dir.has("qpool.jnl"));  // the update finished
 }
 
+// The updater on two nodes: both read POOL.CFG while it awaits period 3, the first records the
+// results, and the second, confirming later, records nothing and says its results were not saved.
+TEST_F(Results, AnUpdateFromASecondNodeAfterTheFirstRecordsNothing) {
+  player(0, "ANN\r\n3-12\r\n");
+  schedule(3, 2);
+  schedule(4, 1);
+  pool_cfg("W", 3);
+  Session second{sim.door, dir.path};
+  READ_POOL_CFG(second);
+  TEAMLOAD(second);
+  second.result_line = "3-22\n";
+  EXPECT_EQ(update(3, 2, "3-12\n"), 0);
+  const std::string top_pick = dir.read("top_pick.fil");
+  const std::string win = dir.read("win.fil");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(exit_code_of([&] { record_results(second); }), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("period 3 was updated from another node"),
+            std::string::npos);
+  EXPECT_EQ(error_code_written(), 12);
+  EXPECT_EQ(dir.read("top_pick.fil"), top_pick);
+  EXPECT_EQ(dir.read("win.fil"), win);
+  EXPECT_EQ(dir.read("POOL.CFG"), "U\r\n4\r\nJO SYSOP\r\nF\r\n");
+  EXPECT_FALSE(dir.has("qpool.jnl"));
+}
+
 // The disk refuses every write of `bytes` while it lives.
 class RefusedWrite {
  public:
