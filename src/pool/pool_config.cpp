@@ -55,7 +55,7 @@ bool pool_still_awaits_results(Session& s) {
   PoolConfig now;
   read_config_lines(*file, now);
   const int period = std::min(text::leading_decimal(now.period_text), 32767);
-  return now.status_letter() == 'W' && period == s.config.current_period;
+  return period == s.config.current_period;
 }
 
 void SAVE_CONFIG(Session& s) {

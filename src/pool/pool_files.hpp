@@ -23,9 +23,9 @@ namespace qpool {
 // designated updater: the caller then goes to the results update instead of the menu.
 bool READ_POOL_CFG(Session& s);
 [[noreturn]] void SAVE_CONFIG(Session& s);
-// True when POOL.CFG as it is on disk now still awaits the results of the session's period. An
-// update asks under the pool lock, since another node of the updater's may have recorded them
-// since this run read the file.
+// True when POOL.CFG as it is on disk now still names the session's period: an update that
+// recorded it has moved the file on to the next one. An update asks under the pool lock, since
+// another node of the updater's may have recorded the period since this run read the file.
 bool pool_still_awaits_results(Session& s);
 
 // The schedule of current_period.
