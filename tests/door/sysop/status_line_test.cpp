@@ -1,0 +1,260 @@
+// The status bar on rows 24 and 25 of the sysop's screen, read back cell by cell.
+#include "door/sysop/status_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "door/sysop/sysop_keys.hpp"
+#include "support/sim_door.hpp"
+
+namespace qpool::door {
+namespace {
+
+constexpr std::uint8_t kBar = 0x70;
+constexpr std::uint8_t kNode = 0x0B;
+constexpr std::uint8_t kHighlight = 0xF0;
+
+// An 80-column row of blanks with each text placed at its 1-based column.
+std::string row_of(std::initializer_list<std::pair<int, std::string>> texts) {
+  std::string row(80, ' ');
+  for (const auto& [col, text] : texts)
+    row.replace(static_cast<std::size_t>(col - 1), text.size(), text);
+  return row;
+}
+
+class StatusLineTest : public ::testing::Test {
+ protected:
+  StatusLineTest() {
+    sim.machine.clock().set_start(pc::WallTime{2026, 12, 22, 14, 7, 33, 0});
+    keys.attach();
+  }
+
+  // A remote DOOR.SYS call of JOHN DOE of DALLAS on node 1, as the drop file gives it.
+  void door_sys_caller() {
+    sim.open_remote();
+    CallerInfo& c = sim.door.caller;
+    c.user_name = "JOHN DOE";
+    c.city = "DALLAS";
+    c.node_text = "1";
+    c.connect_speed = "2400";
+    c.dte_speed = "19200";
+    c.error_corrected = 1;
+    c.security_text = "100";
+    c.logon_time = "14:02";
+    sim.door.call.drop_file_kind = DropFileKind::DOOR_SYS;
+    sim.door.call.start_date = "12/22/26";
+  }
+
+  void pcboard_caller() {
+    door_sys_caller();
+    sim.door.call.drop_file_kind = DropFileKind::PCBOARD_SYS;
+    sim.door.call.pcboard_image.bytes.assign(128, ' ');
+  }
+
+  std::string row(int r) { return sim.machine.row_text(r); }
+  std::uint8_t attr(int r, int c) { return sim.machine.cell(r, c).attr; }
+  void expect_attr(int r, int first, int last, std::uint8_t want) {
+    for (int c = first; c <= last; ++c) EXPECT_EQ(attr(r, c), want) << "row " << r << " col " << c;
+  }
+  std::uint16_t poll_key(std::uint16_t key) {
+    sim.machine.press(key);
+    return sim.door.door_inkey();
+  }
+
+  test::SimDoor sim;
+  SysopKeys keys{sim.door};
+  StatusLine& status() { return keys.status(); }
+};
+
+TEST_F(StatusLineTest, DoorSysCallerOnTheMainPage) {
+  door_sys_caller();
+  sim.door.state().status_refresh_due = 1;
+  EXPECT_EQ(sim.door.door_inkey(), 0);  // the poll redraws the bar
+  EXPECT_EQ(row(24), row_of({{1, "1 (2400E) JOHN DOE - DALLAS"}, {69, "14:07 14:02"}}));
+  EXPECT_EQ(row(25),
+            row_of({{1, "12/22/26  Sec=100"}, {46, "ALT-H=Help"}, {60, "THE QUORVANDALE POOL"}}));
+  expect_attr(24, 1, 2, kNode);
+  expect_attr(24, 3, 80, kBar);
+  expect_attr(25, 1, 79, kBar);
+  EXPECT_EQ(sim.door.state().status_refresh_due, 0);
+  EXPECT_EQ(sim.door.state().status_line_drawing, 0);
+}
+
+TEST_F(StatusLineTest, PcboardSysopWithFlagsShowsNoSecurity) {
+  pcboard_caller();
+  CallerInfo& c = sim.door.caller;
+  c.user_record = 1;
+  c.caller_alarm_on = 1;
+  c.page_bell_on = 1;
+  c.printer_on = 1;
+  status().refresh_status();
+  EXPECT_EQ(row(24), row_of({{1, "1 (2400E) SYSOP - DALLAS"}, {69, "14:07 14:02"}}));
+  EXPECT_EQ(row(25), row_of({{1, "12/22/26          (A)(B)(P)"},
+                             {46, "ALT-H=Help"},
+                             {60, "THE QUORVANDALE POOL"}}));
+  expect_attr(24, 1, 2, kNode);
+}
+
+TEST_F(StatusLineTest, OldLayoutPcboardShowsTheNodeInTheBarColour) {
+  pcboard_caller();
+  sim.door.call.pcboard_old_layout = 1;
+  status().refresh_status();
+  expect_attr(24, 1, 80, kBar);
+}
+
+TEST_F(StatusLineTest, LocalCallShowsLocalWithoutErrorCorrection) {
+  door_sys_caller();
+  sim.door.state().local_mode = 1;
+  sim.door.caller.connect_speed = "Local";
+  status().refresh_status();
+  EXPECT_EQ(row(24), row_of({{1, "1 (Local) JOHN DOE - DALLAS"}, {69, "14:07 14:02"}}));
+  status().status_page = STATUS_COM - 1;
+  status().next_status_page();
+  EXPECT_EQ(row(25).substr(19, 14), " Uart   : N/A ");
+}
+
+TEST_F(StatusLineTest, GenericSysHasNoSpeedAndABarColouredNode) {
+  door_sys_caller();
+  sim.door.call.drop_file_kind = DropFileKind::GENERIC_SYS;
+  sim.door.caller.city.clear();
+  sim.door.caller.page_bell_on = 1;
+  status().refresh_status();
+  EXPECT_EQ(row(24), row_of({{1, "1 JOHN DOE"}, {69, "14:07 14:02"}}));
+  EXPECT_EQ(
+      row(25),
+      row_of({{1, "12/22/26          (B)"}, {46, "ALT-H=Help"}, {60, "THE QUORVANDALE POOL"}}));
+  expect_attr(24, 1, 80, kBar);
+}
+
+TEST_F(StatusLineTest, EmptyNodeTextStartsAtColumnOne) {
+  door_sys_caller();
+  sim.door.caller.node_text.clear();
+  status().refresh_status();
+  EXPECT_EQ(row(24), row_of({{1, "(2400E) JOHN DOE - DALLAS"}, {69, "14:07 14:02"}}));
+  expect_attr(24, 1, 80, kBar);
+}
+
+TEST_F(StatusLineTest, AltHGoesThroughHelpAndPortBackToMain) {
+  door_sys_caller();
+  sim.door.comm().dtr_on = 1;
+  status().refresh_status();
+  const std::string main24 = row(24);
+
+  EXPECT_EQ(poll_key(sysop_key_value::kAltH), 0);
+  EXPECT_EQ(row(24), row_of({{1, "1  Alt ->  N=Next X=DOS H=Com port status"}}));
+  EXPECT_EQ(
+      row(25),
+      row_of({{3, " F3=Print F4=Page F5=Shell F7=CallAlarm F8=Exit Door F9=Screen F10=Chat"}}));
+
+  EXPECT_EQ(poll_key(sysop_key_value::kAltH), 0);
+  EXPECT_EQ(row(24),
+            row_of({{1, "1  DTE Baud: 19200"}, {20, " ErrCorr: Yes"}, {50, " CTS: 1 DCD: 1"}}));
+  EXPECT_EQ(row(25).substr(0, 49),
+            row_of({{3, " Carrier : 2400"}, {20, " Uart   : 8250/16450"}}).substr(0, 49));
+  EXPECT_EQ(row(25).substr(49, 14), " DSR: 1 DTR: 1");
+
+  EXPECT_EQ(poll_key(sysop_key_value::kAltH), 0);
+  EXPECT_EQ(row(24), main24);
+  EXPECT_EQ(status().status_page, STATUS_MAIN);
+}
+
+TEST_F(StatusLineTest, PortPageShowsHeldLinesAsZero) {
+  door_sys_caller();
+  sim.fossil_->set_carrier(false);
+  sim.door.state().tx_blocked = 1;
+  sim.door.comm().dtr_on = 0;
+  sim.door.caller.error_corrected = 0;
+  status().status_page = STATUS_COM - 1;
+  status().next_status_page();
+  EXPECT_EQ(row(24),
+            row_of({{1, "1  DTE Baud: 19200"}, {20, " ErrCorr: No"}, {50, " CTS: 0 DCD: 0"}}));
+  EXPECT_EQ(row(25).substr(62, 1), "0");  // DTR
+}
+
+TEST_F(StatusLineTest, DrawingLeavesTheCallersCursorAttributeAndWindow) {
+  door_sys_caller();
+  sim.door.screen().local_goto(12, 30);
+  sim.door.screen().local_set_attr(0x1E);
+  sim.door.state().color_enabled = 0;
+  status().refresh_status();
+  EXPECT_EQ(sim.door.screen().local_cursor_row(), 12);
+  EXPECT_EQ(sim.door.screen().local_cursor_col(), 30);
+  EXPECT_EQ(sim.door.screen().local_get_attr(), 0x1E);
+  EXPECT_EQ(sim.door.state().color_enabled, 0);
+  EXPECT_EQ(sim.door.screen().window_bottom(), 22);
+}
+
+TEST_F(StatusLineTest, NothingIsDrawnWithTheLocalDisplayOff) {
+  door_sys_caller();
+  sim.door.state().local_display_on = 0;
+  sim.door.state().status_refresh_due = 1;
+  status().refresh_status();
+  EXPECT_EQ(row(24), std::string(80, ' '));
+  EXPECT_EQ(sim.door.state().status_refresh_due, 0);
+  EXPECT_EQ(poll_key(sysop_key_value::kAltH), 0);
+  EXPECT_EQ(row(24), std::string(80, ' '));
+}
+
+TEST_F(StatusLineTest, BlankStatusFillsBothRowsWithoutScrolling) {
+  door_sys_caller();
+  sim.door.screen().local_goto(1, 1);
+  sim.door.screen().local_write("top");
+  status().refresh_status();
+  status().blank_status();
+  EXPECT_EQ(row(24), std::string(80, ' '));
+  EXPECT_EQ(row(25), std::string(80, ' '));
+  expect_attr(24, 1, 80, kBar);
+  expect_attr(25, 1, 80, kBar);
+  EXPECT_EQ(row(1).substr(0, 3), "top");
+  EXPECT_EQ(status().status_page, STATUS_MAIN);
+  EXPECT_TRUE(status().row24_text.empty());
+}
+
+TEST_F(StatusLineTest, AltNSetsAndClearsTheSysopNextFlagAcrossRedraws) {
+  pcboard_caller();
+  status().refresh_status();
+  EXPECT_EQ(poll_key(sysop_key_value::kAltN), 0);
+  EXPECT_EQ(sim.machine.cell(24, 74), (pc::Cell{'N', kHighlight}));
+  EXPECT_EQ(sim.door.call.pcboard_image.byte(8), 'N');
+  status().refresh_status();  // the minute's redraw keeps it
+  EXPECT_EQ(sim.machine.cell(24, 74), (pc::Cell{'N', kHighlight}));
+  EXPECT_EQ(poll_key(sysop_key_value::kAltN), 0);
+  EXPECT_EQ(sim.door.call.pcboard_image.byte(8), ' ');
+  status().refresh_status();
+  EXPECT_EQ(sim.machine.cell(24, 74), (pc::Cell{' ', kBar}));
+}
+
+TEST_F(StatusLineTest, AltXAfterAltNReplacesTheLetter) {
+  pcboard_caller();
+  status().refresh_status();
+  poll_key(sysop_key_value::kAltN);
+  poll_key(sysop_key_value::kAltX);
+  EXPECT_EQ(sim.machine.cell(24, 74), (pc::Cell{'X', kHighlight}));
+  EXPECT_EQ(sim.door.call.pcboard_image.byte(8), 'X');
+  EXPECT_EQ(status().flag_letter_mode, 1);
+}
+
+TEST_F(StatusLineTest, FlagKeysGoToTheGameForDoorSys) {
+  door_sys_caller();
+  status().refresh_status();
+  const std::string before = row(24);
+  EXPECT_EQ(poll_key(sysop_key_value::kAltN), sysop_key_value::kAltN);
+  EXPECT_EQ(poll_key(sysop_key_value::kAltX), sysop_key_value::kAltX);
+  EXPECT_EQ(row(24), before);
+  EXPECT_EQ(status().flag_letter_mode, 2);
+}
+
+TEST_F(StatusLineTest, FlagKeysChangeNothingVisibleForGenericSys) {
+  door_sys_caller();
+  sim.door.call.drop_file_kind = DropFileKind::GENERIC_SYS;
+  status().refresh_status();
+  const std::string before = row(24);
+  EXPECT_EQ(poll_key(sysop_key_value::kAltN), 0);
+  EXPECT_EQ(row(24), before);
+}
+
+}  // namespace
+}  // namespace qpool::door
