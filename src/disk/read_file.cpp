@@ -18,8 +18,9 @@ constexpr std::size_t kLeastChunk = 4096;
 UniqueFd open_for_reading(int dir_fd, const char* name) {
   // A read leaves the access times alone where the system lets it (the file's owner): a scan of
   // thousands of player files then writes nothing.
-  int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
+  // Never blocking: a FIFO without a writer opens at once (and reads as empty, or is refused).
+  int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOATIME | O_NONBLOCK);
+  if (fd < 0 && errno == EPERM) fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   return UniqueFd(fd);
 }
 
@@ -70,8 +71,15 @@ FileBytes read_file(const std::filesystem::path& path, std::size_t limit) {
   return read_file_at(AT_FDCWD, path.c_str(), limit);
 }
 
+FileBytes read_pool_file_at(int dir_fd, const char* name) {
+  const UniqueFd fd = open_for_reading(dir_fd, name);
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileBytes{};
+  return read_open_file(fd.get(), kPoolFileLimit);
+}
+
 std::optional<std::string> read_bytes(const std::filesystem::path& path) {
-  FileBytes file = read_file(path);
+  FileBytes file = read_pool_file_at(AT_FDCWD, path.c_str());
   if (file.read != Read::OK) return std::nullopt;
   return std::move(file.bytes);
 }

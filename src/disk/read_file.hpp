@@ -23,6 +23,9 @@ struct FileBytes {
 };
 
 inline constexpr std::size_t kAnySize = SIZE_MAX;
+// The most a file of the pool may hold. Far beyond any season's files, it keeps a file that is
+// not what it should be (a link to a device, a runaway file) from taking the machine's memory.
+inline constexpr std::size_t kPoolFileLimit = 64u << 20;
 
 // The file `name` in the directory open on `dir_fd` (AT_FDCWD for a path of its own).
 FileBytes read_file_at(int dir_fd, const char* name, std::size_t limit = kAnySize);
@@ -30,7 +33,11 @@ FileBytes read_file(const std::filesystem::path& path, std::size_t limit = kAnyS
 // The rest of a file already open on `fd`, from where its position stands; the file stays open.
 FileBytes read_open_file(int fd, std::size_t limit = kAnySize);
 
-// The bytes of a file; nothing when it cannot be opened or read.
+// A file of the pool: a regular file of at most kPoolFileLimit bytes. Anything else there (a
+// FIFO, a device, a socket) is NOT_OPENED, as a directory is, and is never waited on.
+FileBytes read_pool_file_at(int dir_fd, const char* name);
+
+// The bytes of a file of the pool; nothing when it cannot be opened or read.
 std::optional<std::string> read_bytes(const std::filesystem::path& path);
 
 }  // namespace qpool::disk

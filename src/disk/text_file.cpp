@@ -18,7 +18,7 @@ std::optional<TextFile> TextFile::open(const std::filesystem::path& path,
 
 std::optional<TextFile> TextFile::open_at(int dir_fd, const char* name,
                                           const text::LineRules& rules) {
-  FileBytes file = read_file_at(dir_fd, name);
+  FileBytes file = read_pool_file_at(dir_fd, name);
   if (file.read != Read::OK) return std::nullopt;
   return TextFile(std::move(file.bytes), rules);
 }

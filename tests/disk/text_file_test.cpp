@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,30 @@ TEST(TextFile, AFileThatCannotBeReadDoesNotOpen) {
   auto found = folder.read_lines("0.usr");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->read_line(), "JOHN\n");
+}
+
+// A pool file that is not a regular file is not a file of the pool: a FIFO (with or without a
+// writer) is never waited on, and a link to an endless device never fills the memory.
+TEST(TextFile, APoolFileThatIsNoRegularFileDoesNotOpenAndIsNeverWaitedOn) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path / "POOL.CFG").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir.path / "WIN.FIL");
+  fs::create_symlink("/dev/tty", dir.path / "0.usr");
+  for (const char* name : {"POOL.CFG", "WIN.FIL", "0.usr"}) {
+    EXPECT_FALSE(TextFile::open(dir.path / name)) << name;
+    EXPECT_FALSE(read_bytes(dir.path / name)) << name;
+  }
+}
+
+TEST(TextFile, APoolFileBeyondTheLimitDoesNotOpen) {
+  TempDir dir;
+  {
+    std::ofstream huge(dir.path / "POOL.CFG", std::ios::binary);
+    huge << "U\r\n1\r\nSYSOP\r\nF\r\n";
+    huge.seekp(static_cast<std::streamoff>(kPoolFileLimit));  // sparse: costs no disk
+    huge << 'x';
+  }
+  EXPECT_FALSE(TextFile::open(dir.path / "POOL.CFG"));
 }
 
 }  // namespace
