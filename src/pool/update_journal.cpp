@@ -1,6 +1,8 @@
 #include "pool/update_journal.hpp"
 
 #include <charconv>
+#include <cstdio>
+#include <vector>
 
 #include "disk/file_end.hpp"
 #include "disk/files.hpp"
@@ -8,6 +10,7 @@
 #include "disk/whole_file.hpp"
 #include "pool/pool_detail.hpp"
 #include "pool/pool_io.hpp"
+#include "text/decimal.hpp"
 
 namespace qpool {
 
@@ -104,6 +107,42 @@ std::optional<UpdateJournal> read_journal(const Session& s) {
   return text ? parse_journal(*text) : std::nullopt;
 }
 
+// The lines of `bytes` (each without its line end), or nothing when the last has no line end.
+std::optional<std::vector<std::string_view>> whole_lines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    std::string_view line = bytes.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    bytes.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// True when what `file` would take away is what an update of `period` adds: whole lines, all
+// records of that period in TOP_PICK.FIL, at most one result line of it in WIN.FIL. A journal
+// that does not fit the files (edited by hand, or left from something else) is not followed.
+bool takes_back_only_an_update(const Session& s, const File& file, int period) {
+  if (file.was == File::Was::BYTES) return true;  // put back whole, as it was before the update
+  const auto now = disk::read_bytes(pool_io::pool_path(s.dir, file.name));
+  if (!now) return file.was == File::Was::ABSENT;  // nothing there to take away
+  const std::size_t from = file.was == File::Was::LENGTH ? file.length : 0;
+  if (from > now->size()) return true;  // already shorter: nothing is cut
+  if (from > 0 && (*now)[from - 1] != '\n') return false;
+  const auto added = whole_lines(std::string_view(*now).substr(from));
+  if (!added) return false;
+  if (file.name == kWin) {
+    return added->size() <= 1 && (added->empty() || is_line_of_period(added->front(), period));
+  }
+  for (std::string_view line : *added) {
+    const auto record = parse_top_pick_record(line);
+    if (!record || text::leading_decimal(record->period) != period) return false;
+  }
+  return true;
+}
+
 bool put_back(const Session& s, const File& file) {
   const auto path = pool_io::pool_path(s.dir, file.name);
   switch (file.was) {
@@ -184,6 +223,14 @@ namespace detail {
 void roll_back_unfinished_update(Session& s) {
   const auto journal = read_journal(s);
   if (!journal || journal->period != s.config.current_period) return;
+  for (const File& file : journal->files) {
+    if (!takes_back_only_an_update(s, file, journal->period)) {
+      std::fprintf(stderr,
+                   "qpool: %s does not fit %s as an update of period %d leaves it; not followed\n",
+                   std::string(kJournal).c_str(), file.name.c_str(), journal->period);
+      return;
+    }
+  }
   for (const File& file : journal->files) {
     if (!put_back(s, file)) file_error(s, code_of(file.name));
   }

@@ -243,6 +243,29 @@ TEST_F(Results, AJournalOfAnotherPeriodChangesNothing) {
   EXPECT_FALSE(dir.has("qpool.jnl"));
 }
 
+// A journal of the period that would take away more than an update adds (earlier periods' lines,
+// part of a line) was not written by an update: it is not followed, and nothing is cut.
+TEST_F(Results, AJournalThatDoesNotFitTheFilesIsNotFollowed) {
+  using Was = UpdateJournal::File::Was;
+  const std::pair<std::uint64_t, std::uint64_t> lengths[] = {{0, 0}, {5, 3}};
+  for (const auto& [top_pick, win] : lengths) {
+    SCOPED_TRACE(std::to_string(top_pick) + "/" + std::to_string(win));
+    player(0, "ANN\r\n4-12\r\n");
+    player(1, "BOB\r\n4-12\r\n");
+    write_earlier_periods(dir);
+    dir.write(
+        "qpool.jnl",
+        journal_text(
+            {4, {{"top_pick.fil", Was::LENGTH, top_pick, {}}, {"win.fil", Was::LENGTH, win, {}}}}));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(update(4, 2, "4-12\n"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not followed"), std::string::npos);
+    EXPECT_EQ(dir.read("win.fil"), kWinAfterPeriod4);
+    EXPECT_EQ(dir.read("top_pick.fil"), kTopPickAfterPeriod4);
+    EXPECT_FALSE(dir.has("qpool.jnl"));
+  }
+}
+
 TEST_F(Results, AJournalThatCannotBeWrittenStopsTheUpdateBeforeItWrites) {
   player(0, "ANN\r\n4-12\r\n");
   write_earlier_periods(dir);
