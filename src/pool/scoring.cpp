@@ -36,7 +36,9 @@ bool season_ends_at(int period, bool has_schedule) { return period > kLastPeriod
 
 void open_next_period(PoolConfig& config) {
   config.status_line = "U\n";
-  ++config.current_period;
+  // A period number past the last the season may have still ends the season, without wrapping
+  // round to a negative one.
+  if (config.current_period < 32767) ++config.current_period;
   config.period_text = std::to_string(config.current_period) + "\n";
 }
 

@@ -92,5 +92,13 @@ TEST(OpenNextPeriod, OpensThePoolAtThePeriodAfterAndKeepsTheOtherLines) {
   EXPECT_EQ(config.sport_line, "F");
 }
 
+TEST(OpenNextPeriod, TheLargestPeriodNumberNeverWrapsToANegativeOne) {
+  PoolConfig config{"W\r\n", "32767\r\n", "JO SYSOP\r\n", "F", 32767, false};
+  open_next_period(config);
+  EXPECT_EQ(config.current_period, 32767);
+  EXPECT_EQ(config.period_text, "32767\n");
+  EXPECT_TRUE(season_ends_at(config.current_period, true));
+}
+
 }  // namespace
 }  // namespace qpool
