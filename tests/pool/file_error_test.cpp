@@ -53,7 +53,11 @@ class FileErrorTest : public ::testing::Test {
 };
 
 TEST_F(FileErrorTest, EachCodeWritesItsOneLineToErrorFil) {
-  const std::pair<std::uint16_t, std::string> cases[] = {
+  struct Case {
+    std::uint16_t code;
+    std::string text;
+  };
+  const Case cases[] = {
       {1, "Cannot read GAME.CFG file from READ_GAME_CFG function in MAIN"},
       {2, "Cannot read TOP_PICK.FIL file from GET_PICKMASTERS function in PMASTER"},
       {3, "Cannot read TOP_PICK.FIL file from TOP_SCORE function in TOPPICKS"},
@@ -75,11 +79,11 @@ TEST_F(FileErrorTest, EachCodeWritesItsOneLineToErrorFil) {
       {0xFFFF, "Undefined File Error"},
       {100, "Cannot read DOOR.SYS file from READ_DOOR_SYS function in MAIN"},
   };
-  for (const auto& [code, text] : cases) {
+  for (const Case& c : cases) {
     test::SimDoor fresh;
-    EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, FileError{code}, dir); }), 1)
-        << code;
-    EXPECT_EQ(read_file(dir / "error.fil"), text + "\r\n") << code;
+    EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, FileError{c.code}, dir); }), 1)
+        << c.code;
+    EXPECT_EQ(read_file(dir / "error.fil"), c.text + "\r\n") << c.code;
   }
 }
 
