@@ -36,16 +36,6 @@ class FileErrorTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "qpool-fileerror-XXXXXX").string();
     return ::mkdtemp(pattern.data());
   }
-  // Opens `door` for a remote caller over FOSSIL; what the caller receives is `fossil.sent`.
-  sim::SimFossil& open_door(test::SimDoor& on) {
-    on.fossil_ = std::make_unique<sim::SimFossil>(on.machine.pc(), 0);
-    std::string path = (dir / "door.sys").string();
-    std::ofstream(path) << "COM1:\r\n38400\r\n";
-    EXPECT_EQ(on.door.door_open(path, "PORT:F:1"), door::DOOR_OK);
-    on.door.door_set_ansi(1);  // as the start-up does right after the door opens
-    on.fossil_->take_sent();
-    return *on.fossil_;
-  }
   std::uint64_t now_ms() { return sim.machine.clock().now_ms(); }
 
   fs::path dir = make_dir();
@@ -97,7 +87,7 @@ TEST_F(FileErrorTest, AnExistingErrorFilIsEmptiedFirstWhateverItsCase) {
 }
 
 TEST_F(FileErrorTest, WithTheDoorOpenTheCallerSeesTheLineAndTheDoorPausesFiveSeconds) {
-  sim::SimFossil& fossil = open_door(sim);
+  sim::SimFossil& fossil = sim.open_remote(false);
   sim.machine.type("x");  // typed during the pause: left for whoever reads next
   const std::uint64_t start = now_ms();
   EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_POOL_CFG, dir); }),
@@ -115,7 +105,7 @@ TEST_F(FileErrorTest, BeforeTheDoorIsOpenTheLinesGoToTheLocalConsole) {
 }
 
 TEST_F(FileErrorTest, AnEndedCallTouchesNothing) {
-  sim::SimFossil& fossil = open_door(sim);
+  sim::SimFossil& fossil = sim.open_remote(false);
   std::ofstream(dir / "error.fil") << "kept\r\n";
   sim.door.state().call_ended = 1;
   const std::uint64_t start = now_ms();
@@ -134,7 +124,7 @@ TEST_F(FileErrorTest, AnErrorFilThatCannotBeWrittenShowsBothLinesAndStillEnds) {
   fs::create_directory(dir / "other" / "error.fil");
   for (const fs::path& where : {dir / "not-a-dir", dir / "other"}) {
     test::SimDoor fresh;
-    sim::SimFossil& fossil = open_door(fresh);
+    sim::SimFossil& fossil = fresh.open_remote(false);
     const std::uint64_t start = fresh.machine.clock().now_ms();
     EXPECT_EQ(
         test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, FileError::SAVE_BEST, where); }), 1)
