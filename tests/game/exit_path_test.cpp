@@ -3,10 +3,8 @@
 // (and the local screen shows) once per close. What the start-up shows between the opening and
 // the closing of the door is not looked at.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "support/drop_file_text.hpp"
 #include "support/pcboard_bytes.hpp"
 #include "support/sim_door.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool {
 namespace {
@@ -37,35 +36,23 @@ std::size_t count(std::string_view text, std::string_view what) {
   return n;
 }
 
-void write_file(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // DOOR.SYS of a remote caller on COM1 with colour, as the BBS writes it.
 std::string door_sys() { return test::DoorSys::remote("COM1:", "JOHN CALLER").text(20); }
 
 class ExitPath : public ::testing::Test {
  protected:
   ExitPath() {
-    static int serial = 0;
-    dir = fs::temp_directory_path() /
-          ("qpool-exit-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    fs::create_directories(dir);
     // Mode 2: the game reads DOOR.SYS itself, so door_open needs no drop-file reader.
-    write_file(dir / "GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTEST BBS\r\n\r\n\r\n2\r\n");
-    write_file(dir / "DOOR.SYS", door_sys());
+    dir.write("GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTEST BBS\r\n\r\n\r\n2\r\n");
+    dir.write("DOOR.SYS", door_sys());
     // A locked pool ends after its notice with code 0, whatever comes before it.
-    write_file(dir / "POOL.CFG", "L\r\n1\r\nSYSOP\r\nF\r\n");
-  }
-  ~ExitPath() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    dir.write("POOL.CFG", "L\r\n1\r\nSYSOP\r\nF\r\n");
   }
 
   int run(std::string port_option = "PORT:F:1") {
     std::vector<std::string> args{"qpool", "DOOR.SYS"};
     if (!port_option.empty()) args.push_back(port_option);
-    game = std::make_unique<Game>(sim.door, args, dir);
+    game = std::make_unique<Game>(sim.door, args, dir.path);
     return run_program(*game);
   }
   // Something happens to the call at the first wait after the door opened.
@@ -89,7 +76,7 @@ class ExitPath : public ::testing::Test {
     EXPECT_EQ(game->door_closed, 0);
   }
 
-  fs::path dir;
+  test::TempDir dir;
   test::SimDoor sim;
   sim::SimFossil fossil{sim.machine.pc(), 0};
   std::unique_ptr<Game> game;
@@ -192,8 +179,8 @@ TEST_F(ExitPath, AFailedOpenEndsWithCodeOneAndNoClose) {
     SCOPED_TRACE(c.name);
     test::SimDoor fresh;
     sim::SimFossil line(fresh.machine.pc(), 0);
-    if (!c.game_cfg.empty()) write_file(dir / "GAME.CFG", c.game_cfg);
-    Game failed(fresh.door, {"qpool", "DOOR.SYS", c.port_option}, dir);
+    if (!c.game_cfg.empty()) dir.write("GAME.CFG", c.game_cfg);
+    Game failed(fresh.door, {"qpool", "DOOR.SYS", c.port_option}, dir.path);
     EXPECT_EQ(run_program(failed), 1);
     EXPECT_EQ(failed.door_is_open, 0);
     EXPECT_EQ(failed.door_closed, 0);
@@ -257,14 +244,14 @@ TEST_F(ExitPath, AMissingSettingsFileEndsBeforeTheOpenWithCodeOneAndNoClose) {
     test::SimDoor fresh;
     sim::SimFossil line(fresh.machine.pc(), 0);
     fs::remove(dir / file);
-    Game failed(fresh.door, {"qpool", "DOOR.SYS", "PORT:F:1"}, dir);
+    Game failed(fresh.door, {"qpool", "DOOR.SYS", "PORT:F:1"}, dir.path);
     EXPECT_EQ(run_program(failed), 1);
     EXPECT_EQ(failed.door_is_open, 0);
     EXPECT_EQ(failed.door_closed, 0);
     EXPECT_EQ(line.sent, "") << "the caller sees nothing before the door is open";
     const std::string message = "Cannot find " + std::string(file) + " - Program Aborting";
     EXPECT_NE(fresh.machine.console().dos_text.find(message), std::string::npos);
-    write_file(dir / "GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTEST BBS\r\n\r\n\r\n2\r\n");
+    dir.write("GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTEST BBS\r\n\r\n\r\n2\r\n");
   }
 }
 
@@ -275,7 +262,7 @@ TEST_F(ExitPath, ACallEndedBeforeTheStartEndsWithCodeOneAndNoClose) {
 }
 
 TEST_F(ExitPath, CloseAtExitClosesOnlyAnOpenDoorAndOnlyOnce) {
-  Game never_opened(sim.door, {"qpool"}, dir);
+  Game never_opened(sim.door, {"qpool"}, dir.path);
   CLOSE_AT_EXIT(never_opened);
   EXPECT_EQ(never_opened.door_closed, 0);
   EXPECT_EQ(count(fossil.sent, kNormalClose), 0U);

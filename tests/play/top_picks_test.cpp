@@ -1,5 +1,7 @@
 #include "play/top_picks.hpp"
 
+#include <fstream>
+
 #include "play/play_fixture.hpp"
 #include "pool/file_error.hpp"
 

@@ -2,8 +2,6 @@
 // exit.
 #include "pool/file_error.hpp"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "pool/program_end.hpp"
 #include "support/program_exit.hpp"
 #include "support/sim_door.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool {
 namespace {
@@ -23,22 +22,11 @@ namespace fs = std::filesystem;
 constexpr std::string_view kScreenLine =
     "DOOR FILE ERROR - Read ERROR.FIL to identify problem area\r\n";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class FileErrorTest : public ::testing::Test {
  protected:
-  ~FileErrorTest() override { fs::remove_all(dir); }
-
-  static fs::path make_dir() {
-    std::string pattern = (fs::temp_directory_path() / "qpool-fileerror-XXXXXX").string();
-    return ::mkdtemp(pattern.data());
-  }
   std::uint64_t now_ms() { return sim.machine.clock().now_ms(); }
 
-  fs::path dir = make_dir();
+  test::TempDir dir;
   test::SimDoor sim;
 };
 
@@ -71,35 +59,39 @@ TEST_F(FileErrorTest, EachCodeWritesItsOneLineToErrorFil) {
   };
   for (const Case& c : cases) {
     test::SimDoor fresh;
-    EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, FileError{c.code}, dir); }), 1)
+    EXPECT_EQ(
+        test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, FileError{c.code}, dir.path); }), 1)
         << c.code;
-    EXPECT_EQ(read_file(dir / "error.fil"), c.text + "\r\n") << c.code;
+    EXPECT_EQ(dir.read("error.fil"), c.text + "\r\n") << c.code;
   }
 }
 
 TEST_F(FileErrorTest, AnExistingErrorFilIsEmptiedFirstWhateverItsCase) {
   std::ofstream(dir / "ERROR.FIL") << "an old report\r\nand another line\r\nand more\r\n";
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::SAVE_CONFIG, dir); }),
-            1);
-  EXPECT_EQ(read_file(dir / "ERROR.FIL"),
+  EXPECT_EQ(
+      test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::SAVE_CONFIG, dir.path); }),
+      1);
+  EXPECT_EQ(dir.read("ERROR.FIL"),
             "Cannot write POOL.CFG file from SAVE_CONFIG function in GAMESAVE\r\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 TEST_F(FileErrorTest, WithTheDoorOpenTheCallerSeesTheLineAndTheDoorPausesFiveSeconds) {
   sim::SimFossil& fossil = sim.open_remote(false);
   sim.machine.type("x");  // typed during the pause: left for whoever reads next
   const std::uint64_t start = now_ms();
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_POOL_CFG, dir); }),
-            1);
+  EXPECT_EQ(
+      test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_POOL_CFG, dir.path); }),
+      1);
   EXPECT_EQ(now_ms() - start, 5000u);
   EXPECT_EQ(fossil.take_sent(), "\x1b[2J" + std::string(kScreenLine));
   EXPECT_EQ(sim.door.door_inkey(), 'x');
 }
 
 TEST_F(FileErrorTest, BeforeTheDoorIsOpenTheLinesGoToTheLocalConsole) {
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_GAME_CFG, dir); }),
-            1);
+  EXPECT_EQ(
+      test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_GAME_CFG, dir.path); }),
+      1);
   EXPECT_EQ(sim.machine.console().dos_text, "\x1b[2J" + std::string(kScreenLine));
   EXPECT_NE(sim.machine.row_text(1).find("DOOR FILE ERROR"), std::string::npos);
 }
@@ -109,9 +101,10 @@ TEST_F(FileErrorTest, AnEndedCallTouchesNothing) {
   std::ofstream(dir / "error.fil") << "kept\r\n";
   sim.door.state().call_ended = 1;
   const std::uint64_t start = now_ms();
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_POOL_CFG, dir); }),
-            1);
-  EXPECT_EQ(read_file(dir / "error.fil"), "kept\r\n");
+  EXPECT_EQ(
+      test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_POOL_CFG, dir.path); }),
+      1);
+  EXPECT_EQ(dir.read("error.fil"), "kept\r\n");
   EXPECT_EQ(fossil.take_sent(), "");
   EXPECT_EQ(now_ms(), start);
 }
@@ -134,7 +127,7 @@ TEST_F(FileErrorTest, AnErrorFilThatCannotBeWrittenShowsBothLinesAndStillEnds) {
         << where;
     EXPECT_EQ(fresh.machine.clock().now_ms() - start, 5000u) << where;
   }
-  EXPECT_EQ(read_file(dir / "not-a-dir"), "a regular file");
+  EXPECT_EQ(dir.read("not-a-dir"), "a regular file");
   EXPECT_TRUE(fs::is_directory(dir / "other" / "error.fil"));
 }
 
