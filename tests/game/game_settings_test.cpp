@@ -98,11 +98,11 @@ TEST_F(GameSettingsTest, ADropFilePathOfAnyLengthOpensTheDoor) {
   const fs::path folder = dir / std::string(60, 'n') / std::string(60, 'o');
   const std::string path = (folder / "DOOR.SYS").string();
   ASSERT_GT(path.size(), 120u);
-  write((folder / "DOOR.SYS").lexically_relative(dir).string(), dos_lines(door_sys("COM0:")));
+  write((folder / "DOOR.SYS").lexically_relative(dir.path).string(), dos_lines(door_sys("COM0:")));
   for (std::string_view end : {"\r\n", "\n"}) {
     write_game_cfg({"THE POOL", path + "  \t ", "QBBS", "", "", "0"}, end);
     test::SimDoor fresh_door;
-    Game fresh{fresh_door.door, {"qpool"}, dir};
+    Game fresh{fresh_door.door, {"qpool"}, dir.path};
     ASSERT_EQ(READ_GAME_CFG(fresh), 0);
     EXPECT_EQ(fresh.settings.drop_file_path, path);
     std::string opened = fresh.settings.drop_file_path;
