@@ -129,8 +129,8 @@ TEST_F(ExitPath, ALostLineClosesTheDoorOnceOnTheLocalScreen) {
 }
 
 // A pool whose season is over: the caller reaches the main menu and the door waits there.
-void write_menu_pool(const fs::path& dir) {
-  write_file(dir / "POOL.CFG", "C\r\n1\r\nSYSOP\r\nF\r\n");
+void write_menu_pool(const test::TempDir& dir) {
+  dir.write("POOL.CFG", "C\r\n1\r\nSYSOP\r\nF\r\n");
 }
 
 TEST_F(ExitPath, ACallerWhoStopsTypingIsDisconnectedAtTheSixthIdleMinute) {
@@ -200,14 +200,12 @@ TEST_F(ExitPath, AFailedOpenEndsWithCodeOneAndNoClose) {
 TEST_F(ExitPath, APcboardSysCallEndsWithTheFileWrittenBackAndReleased) {
   const std::string drop_file = (dir / "PCBOARD.SYS").string();
   const std::string bytes = test::PcboardSys::newer().file();
-  write_file(drop_file, bytes);
-  write_file(dir / "GAME.CFG",
-             "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
+  dir.write("PCBOARD.SYS", bytes);
+  dir.write("GAME.CFG", "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
   EXPECT_EQ(run(), 0);
   expect_closed_once(kNormalClose);
   EXPECT_EQ(sim.door.caller.user_name, "JOHN SMITH ");
-  std::ifstream in(drop_file, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  EXPECT_EQ(dir.read("PCBOARD.SYS"), bytes);
   test::SimDoor next_program;
   std::string again = drop_file;
   EXPECT_EQ(next_program.door.door_open(again), door::DOOR_OK);
@@ -218,9 +216,8 @@ TEST_F(ExitPath, APcboardSysCallEndsWithTheFileWrittenBackAndReleased) {
 // nothing.
 TEST_F(ExitPath, APcboardSysWithoutACallerIsRefused) {
   const std::string drop_file = (dir / "PCBOARD.SYS").string();
-  write_file(drop_file, std::string(128, ' '));
-  write_file(dir / "GAME.CFG",
-             "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
+  dir.write("PCBOARD.SYS", std::string(128, ' '));
+  dir.write("GAME.CFG", "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
   EXPECT_EQ(run(), 1);
   expect_never_closed();
   EXPECT_EQ(fossil.sent, "");
