@@ -4,8 +4,11 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 DEMO_DIR ?= $(BUILD)/demo-pool
+FUZZ_BUILD ?= fuzz-build
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all build asan demo test bench fuzz format clean
+.PHONY: all build asan demo test bench fuzz fuzz-build format clean
 
 all: build
 
@@ -30,16 +33,28 @@ test: build asan
 bench: build
 	$(BUILD)/bench/qpool_bench
 
+# Builds the whole tree with clang, the fuzz targets as libFuzzer binaries, and runs nothing: CI
+# builds this, so the tests keep compiling under clang and the fuzzer's runtime stays installed.
 # The libraries are instrumented too, so the fuzzer sees coverage and faults in the parsers.
-fuzz:
-	cmake -S . -B fuzz-build -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+fuzz-build:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQPOOL_LIBFUZZER=ON -DQPOOL_BENCH=OFF -DQPOOL_WERROR=OFF \
 	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined \
 	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined
-	cmake --build fuzz-build -j $(JOBS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Each target runs for FUZZ_SECONDS on a scratch copy of its corpus, so what it finds stays out
+# of the bundled corpus; a crash stops the run and leaves its input in $(FUZZ_BUILD)/corpus.
+fuzz: fuzz-build
+	@for name in $(FUZZ_TARGETS); do \
+	  rm -rf $(FUZZ_BUILD)/corpus/$$name && mkdir -p $(FUZZ_BUILD)/corpus && \
+	  cp -r fuzz/corpus/$$name $(FUZZ_BUILD)/corpus/$$name && \
+	  echo "== $$name ($(FUZZ_SECONDS) s)" && \
+	  (cd $(FUZZ_BUILD)/corpus && ../fuzz/$$name -max_total_time=$(FUZZ_SECONDS) $$name) || exit 1; \
+	done
 
 format:
 	clang-format -i $$(find src tests bench fuzz -name '*.cpp' -o -name '*.hpp')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) fuzz-build
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "game/version.hpp"
 #include "play/farewell.hpp"
 #include "play/screen_parts.hpp"
 #include "pool/program_end.hpp"
@@ -208,7 +209,7 @@ void SHOW_VERSION(Session& s) {
   door.door_newline();
   door.door_newline();
   door.door_set_color(15);
-  door.door_puts("                                  Version 1.6\r\n");
+  door.door_puts("                                  Version " QPOOL_VERSION "\r\n");
   door.door_newline();
   door.door_newline();
   door.door_goto(24, 80);

@@ -1,9 +1,7 @@
 // The real door started from a sysop's terminal: what it shows there, how it ends, and that it
 // gives the terminal back as it found it on every way out.
 #include <signal.h>
-#include <stdlib.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 
 #include "support/drop_file_text.hpp"
 #include "support/pty_run.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool::test {
 namespace {
@@ -27,21 +26,15 @@ std::vector<std::string> local_door_sys() {
 
 class DoorOnTerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A short folder name: GAME.CFG keeps 58 characters of the drop file's path.
-    char name[] = "/tmp/qpe2e-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   void write(const std::string& file, const std::vector<std::string>& lines) {
-    std::ofstream out(dir_ / file, std::ios::binary);
-    for (const std::string& line : lines) out << line << "\r\n";
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    dir_.write(file, text);
   }
 
   // GAME.CFG naming DOOR.SYS in upper case, as a DOS sysop writes it, while the BBS wrote the
-  // file in lower case; and a locked pool, which every caller leaves with code 0.
+  // file in lower case; and a locked pool, which every caller leaves with code 0. (The scratch
+  // folder's name is short: GAME.CFG keeps 58 characters of the drop file's path.)
   void write_local_call() {
     write("GAME.CFG",
           {"THE QUORVANDALE POOL", (dir_ / "DOOR.SYS").string(), "E2E TEST BBS", "", "", "1"});
@@ -50,7 +43,7 @@ class DoorOnTerminal : public ::testing::Test {
   }
 
   PtyOptions options(std::vector<std::string> args = {"1"}) const {
-    return PtyOptions{.dir = dir_, .args = std::move(args), .env = {}};
+    return PtyOptions{.dir = dir_.path, .args = std::move(args), .env = {}};
   }
 
   static void expect_terminal_given_back(const PtyRun& run) {
@@ -60,7 +53,7 @@ class DoorOnTerminal : public ::testing::Test {
     EXPECT_FALSE(run.screen().alternate_screen()) << "the terminal was left on the door's screen";
   }
 
-  std::filesystem::path dir_;
+  TempDir dir_;
 };
 
 TEST_F(DoorOnTerminal, WithoutGameCfgItSaysSoEndsWithCodeOneAndGivesTheTerminalBack) {

@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include <chrono>
-#include <fstream>
 #include <map>
 
 #include "support/drop_file_text.hpp"
 #include "support/line_run.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool::test {
 namespace {
@@ -21,35 +21,24 @@ namespace fs = std::filesystem;
 class FossilLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/qpline-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-    fs::copy(fs::path(QPOOL_SOURCE_DIR) / "examples/demo-pool", dir_);
+    fs::copy(fs::path(QPOOL_SOURCE_DIR) / "examples/demo-pool", dir_.path);
     // A remote caller: the drop file names a COM port, the option puts it on FOSSIL port 0.
-    std::ofstream(dir_ / "DOOR.SYS", std::ios::binary)
-        << DoorSys::remote("COM1:", "DANA WHITLOCK").text();
+    dir_.write("DOOR.SYS", DoorSys::remote("COM1:", "DANA WHITLOCK").text());
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string read(const std::string& file) const {
-    std::ifstream in(dir_ / file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
   // Every file of the pool's folder with its bytes.
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> all;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      all[entry.path().filename().string()] = read(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(dir_.path)) {
+      all[entry.path().filename().string()] = dir_.read(entry.path().filename());
     }
     return all;
   }
 
-  fs::path dir_;
+  TempDir dir_;
 };
 
 TEST_F(FossilLine, ACallerOnStandardIoPlaysMakeSelectionsToTheFarewell) {
-  LineRun run({.dir = dir_, .args = {"DOOR.SYS", "PORT:F:1"}, .env = {}});
+  LineRun run({.dir = dir_.path, .args = {"DOOR.SYS", "PORT:F:1"}, .env = {}});
   ASSERT_TRUE(run.wait_for("M A I N     M E N U", 30s)) << run.screen().text() << run.errors();
   run.type("M");
   ASSERT_TRUE(run.wait_for("(1,2,T,Q)")) << run.screen().text();
@@ -75,7 +64,7 @@ TEST_F(FossilLine, ACallerWhoGoesMidScreenEndsTheDoorWithNothingSaved) {
   for (const auto& [way, sig] : ways) {
     SCOPED_TRACE(way);
     const auto before = files();
-    LineRun run({.dir = dir_, .args = {"DOOR.SYS", "PORT:F:1"}, .env = {}});
+    LineRun run({.dir = dir_.path, .args = {"DOOR.SYS", "PORT:F:1"}, .env = {}});
     ASSERT_TRUE(run.wait_for("M A I N     M E N U", 30s)) << run.screen().text();
     run.type("M");
     ASSERT_TRUE(run.wait_for("(1,2,T,Q)")) << run.screen().text();
@@ -97,7 +86,7 @@ TEST_F(FossilLine, ACallerWhoGoesMidScreenEndsTheDoorWithNothingSaved) {
 
 TEST_F(FossilLine, AFossilPortWhoseDeviceCannotBeOpenedSaysWhichAndEnds) {
   LineRun run(
-      {.dir = dir_, .args = {"DOOR.SYS", "PORT:F:2"}, .env = {"QPOOL_COM2=/nonexistent/tty"}});
+      {.dir = dir_.path, .args = {"DOOR.SYS", "PORT:F:2"}, .env = {"QPOOL_COM2=/nonexistent/tty"}});
   const PtyExit end = run.wait_exit();
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 1);

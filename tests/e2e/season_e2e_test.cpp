@@ -2,13 +2,10 @@
 // sysop runs it: local calls, several nodes at once where a BBS would have them. Three callers
 // pick, the updater confirms, the pool's files end exactly as the season leaves them, and the last
 // period ends the season with C. Waits are for what the screen shows, never for a fixed time.
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 
 #include "support/drop_file_text.hpp"
 #include "support/pty_run.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool::test {
 namespace {
@@ -56,25 +54,13 @@ struct Node {
 class SeasonOnTerminals : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/qpseason-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
     write("GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTHE TEST BBS\r\n\r\n\r\n0\r\n");
     write("POOL.CFG", "U\r\n1\r\nPAT UPDATER\r\nF\r\n");
     write("1.DAT", "Week 1\r\nRAMS,BEARS\r\nCOLTS,JETS\r\nEAGLES,GIANTS\r\n");
     write("2.DAT", "Week 2\r\nLIONS,PACKERS\r\nBILLS,DOLPHINS\r\n");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void write(const std::string& file, const std::string& text) {
-    std::ofstream(dir_ / file, std::ios::binary) << text;
-  }
-  std::string read(const std::string& file) const {
-    std::ifstream in(dir_ / file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  void write(const std::string& file, const std::string& text) { dir_.write(file, text); }
+  std::string read(const std::string& file) const { return dir_.read(file); }
   // The sysop closes the period for picks.
   void await_results() {
     std::string cfg = read("POOL.CFG");
@@ -86,7 +72,7 @@ class SeasonOnTerminals : public ::testing::Test {
   // read, which the title screen shows.
   Node start(const std::string& name, std::vector<Step> steps) {
     write("DOOR.SYS", door_sys(name));
-    Node node{std::make_unique<PtyRun>(PtyOptions{.dir = dir_, .args = {}, .env = {}}),
+    Node node{std::make_unique<PtyRun>(PtyOptions{.dir = dir_.path, .args = {}, .env = {}}),
               std::move(steps)};
     EXPECT_TRUE(node.run->wait_for("p r e s e n t s", 20s)) << name << node.run->output();
     return node;
@@ -119,7 +105,7 @@ class SeasonOnTerminals : public ::testing::Test {
     return codes;
   }
 
-  fs::path dir_;
+  TempDir dir_;
 };
 
 TEST_F(SeasonOnTerminals, IsPlayedScoredAndEnded) {

@@ -3,10 +3,8 @@
 // (and the local screen shows) once per close. What the start-up shows between the opening and
 // the closing of the door is not looked at.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -19,6 +17,7 @@
 #include "support/drop_file_text.hpp"
 #include "support/pcboard_bytes.hpp"
 #include "support/sim_door.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool {
 namespace {
@@ -37,35 +36,23 @@ std::size_t count(std::string_view text, std::string_view what) {
   return n;
 }
 
-void write_file(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // DOOR.SYS of a remote caller on COM1 with colour, as the BBS writes it.
 std::string door_sys() { return test::DoorSys::remote("COM1:", "JOHN CALLER").text(20); }
 
 class ExitPath : public ::testing::Test {
  protected:
   ExitPath() {
-    static int serial = 0;
-    dir = fs::temp_directory_path() /
-          ("qpool-exit-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-    fs::create_directories(dir);
     // Mode 2: the game reads DOOR.SYS itself, so door_open needs no drop-file reader.
-    write_file(dir / "GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTEST BBS\r\n\r\n\r\n2\r\n");
-    write_file(dir / "DOOR.SYS", door_sys());
+    dir.write("GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTEST BBS\r\n\r\n\r\n2\r\n");
+    dir.write("DOOR.SYS", door_sys());
     // A locked pool ends after its notice with code 0, whatever comes before it.
-    write_file(dir / "POOL.CFG", "L\r\n1\r\nSYSOP\r\nF\r\n");
-  }
-  ~ExitPath() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    dir.write("POOL.CFG", "L\r\n1\r\nSYSOP\r\nF\r\n");
   }
 
   int run(std::string port_option = "PORT:F:1") {
     std::vector<std::string> args{"qpool", "DOOR.SYS"};
     if (!port_option.empty()) args.push_back(port_option);
-    game = std::make_unique<Game>(sim.door, args, dir);
+    game = std::make_unique<Game>(sim.door, args, dir.path);
     return run_program(*game);
   }
   // Something happens to the call at the first wait after the door opened.
@@ -89,7 +76,7 @@ class ExitPath : public ::testing::Test {
     EXPECT_EQ(game->door_closed, 0);
   }
 
-  fs::path dir;
+  test::TempDir dir;
   test::SimDoor sim;
   sim::SimFossil fossil{sim.machine.pc(), 0};
   std::unique_ptr<Game> game;
@@ -142,8 +129,8 @@ TEST_F(ExitPath, ALostLineClosesTheDoorOnceOnTheLocalScreen) {
 }
 
 // A pool whose season is over: the caller reaches the main menu and the door waits there.
-void write_menu_pool(const fs::path& dir) {
-  write_file(dir / "POOL.CFG", "C\r\n1\r\nSYSOP\r\nF\r\n");
+void write_menu_pool(const test::TempDir& dir) {
+  dir.write("POOL.CFG", "C\r\n1\r\nSYSOP\r\nF\r\n");
 }
 
 TEST_F(ExitPath, ACallerWhoStopsTypingIsDisconnectedAtTheSixthIdleMinute) {
@@ -192,8 +179,8 @@ TEST_F(ExitPath, AFailedOpenEndsWithCodeOneAndNoClose) {
     SCOPED_TRACE(c.name);
     test::SimDoor fresh;
     sim::SimFossil line(fresh.machine.pc(), 0);
-    if (!c.game_cfg.empty()) write_file(dir / "GAME.CFG", c.game_cfg);
-    Game failed(fresh.door, {"qpool", "DOOR.SYS", c.port_option}, dir);
+    if (!c.game_cfg.empty()) dir.write("GAME.CFG", c.game_cfg);
+    Game failed(fresh.door, {"qpool", "DOOR.SYS", c.port_option}, dir.path);
     EXPECT_EQ(run_program(failed), 1);
     EXPECT_EQ(failed.door_is_open, 0);
     EXPECT_EQ(failed.door_closed, 0);
@@ -213,14 +200,12 @@ TEST_F(ExitPath, AFailedOpenEndsWithCodeOneAndNoClose) {
 TEST_F(ExitPath, APcboardSysCallEndsWithTheFileWrittenBackAndReleased) {
   const std::string drop_file = (dir / "PCBOARD.SYS").string();
   const std::string bytes = test::PcboardSys::newer().file();
-  write_file(drop_file, bytes);
-  write_file(dir / "GAME.CFG",
-             "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
+  dir.write("PCBOARD.SYS", bytes);
+  dir.write("GAME.CFG", "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
   EXPECT_EQ(run(), 0);
   expect_closed_once(kNormalClose);
   EXPECT_EQ(sim.door.caller.user_name, "JOHN SMITH ");
-  std::ifstream in(drop_file, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  EXPECT_EQ(dir.read("PCBOARD.SYS"), bytes);
   test::SimDoor next_program;
   std::string again = drop_file;
   EXPECT_EQ(next_program.door.door_open(again), door::DOOR_OK);
@@ -231,9 +216,8 @@ TEST_F(ExitPath, APcboardSysCallEndsWithTheFileWrittenBackAndReleased) {
 // nothing.
 TEST_F(ExitPath, APcboardSysWithoutACallerIsRefused) {
   const std::string drop_file = (dir / "PCBOARD.SYS").string();
-  write_file(drop_file, std::string(128, ' '));
-  write_file(dir / "GAME.CFG",
-             "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
+  dir.write("PCBOARD.SYS", std::string(128, ' '));
+  dir.write("GAME.CFG", "THE QUORVANDALE POOL\r\n" + drop_file + "\r\nTEST BBS\r\n\r\n\r\n0\r\n");
   EXPECT_EQ(run(), 1);
   expect_never_closed();
   EXPECT_EQ(fossil.sent, "");
@@ -257,14 +241,14 @@ TEST_F(ExitPath, AMissingSettingsFileEndsBeforeTheOpenWithCodeOneAndNoClose) {
     test::SimDoor fresh;
     sim::SimFossil line(fresh.machine.pc(), 0);
     fs::remove(dir / file);
-    Game failed(fresh.door, {"qpool", "DOOR.SYS", "PORT:F:1"}, dir);
+    Game failed(fresh.door, {"qpool", "DOOR.SYS", "PORT:F:1"}, dir.path);
     EXPECT_EQ(run_program(failed), 1);
     EXPECT_EQ(failed.door_is_open, 0);
     EXPECT_EQ(failed.door_closed, 0);
     EXPECT_EQ(line.sent, "") << "the caller sees nothing before the door is open";
     const std::string message = "Cannot find " + std::string(file) + " - Program Aborting";
     EXPECT_NE(fresh.machine.console().dos_text.find(message), std::string::npos);
-    write_file(dir / "GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTEST BBS\r\n\r\n\r\n2\r\n");
+    dir.write("GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTEST BBS\r\n\r\n\r\n2\r\n");
   }
 }
 
@@ -275,7 +259,7 @@ TEST_F(ExitPath, ACallEndedBeforeTheStartEndsWithCodeOneAndNoClose) {
 }
 
 TEST_F(ExitPath, CloseAtExitClosesOnlyAnOpenDoorAndOnlyOnce) {
-  Game never_opened(sim.door, {"qpool"}, dir);
+  Game never_opened(sim.door, {"qpool"}, dir.path);
   CLOSE_AT_EXIT(never_opened);
   EXPECT_EQ(never_opened.door_closed, 0);
   EXPECT_EQ(count(fossil.sent, kNormalClose), 0U);

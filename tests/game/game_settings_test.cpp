@@ -1,14 +1,11 @@
 // GAME.CFG and the game's own read of DOOR.SYS (drop-file mode 2), before the door is open.
 #include "game/game_settings.hpp"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include "support/drop_file_text.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,16 +13,12 @@
 #include "pool/program_end.hpp"
 #include "support/program_exit.hpp"
 #include "support/sim_door.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string dos_lines(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
   std::string text;
@@ -35,16 +28,7 @@ std::string dos_lines(const std::vector<std::string>& lines, std::string_view en
 
 class GameSettingsTest : public ::testing::Test {
  protected:
-  static fs::path make_dir() {
-    std::string pattern = (fs::temp_directory_path() / "qpool-settings-XXXXXX").string();
-    return ::mkdtemp(pattern.data());
-  }
-  ~GameSettingsTest() override { fs::remove_all(dir); }
-
-  void write(const std::string& name, std::string_view bytes) {
-    fs::create_directories((dir / name).parent_path());
-    std::ofstream(dir / name, std::ios::binary).write(bytes.data(), bytes.size());
-  }
+  void write(const std::string& name, std::string_view bytes) { dir.write(name, bytes); }
   void write_game_cfg(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
     write("game.cfg", dos_lines(lines, end));
   }
@@ -56,10 +40,10 @@ class GameSettingsTest : public ::testing::Test {
   const std::string& console_text() { return sim.machine.console().dos_text; }
   std::uint64_t now_ms() { return sim.machine.clock().now_ms(); }
 
-  fs::path dir = make_dir();
+  test::TempDir dir;
   test::SimDoor sim;
   door::Door& door = sim.door;
-  Game game{sim.door, {"qpool"}, dir};
+  Game game{sim.door, {"qpool"}, dir.path};
 };
 
 std::vector<std::string> door_sys(std::string com = "COM1:", std::string graphics = "GR",
@@ -79,7 +63,7 @@ TEST_F(GameSettingsTest, Line6ChoosesTheDropFileMode) {
       {"2", 2}, {"02", 2}, {" 2", 2}, {"2 comment", 2}, {"", 0}, {"1", 1}, {"x", 0}, {"-2", -2}};
   for (const auto& [line, mode] : cases) {
     write_game_cfg({"THE POOL", "/bbs/door.sys", "QBBS", "", "", line});
-    Game fresh{sim.door, {"qpool"}, dir};
+    Game fresh{sim.door, {"qpool"}, dir.path};
     EXPECT_EQ(READ_GAME_CFG(fresh), mode) << '"' << line << '"';
     EXPECT_EQ(fresh.settings.drop_file_mode, mode) << '"' << line << '"';
   }
@@ -88,7 +72,7 @@ TEST_F(GameSettingsTest, Line6ChoosesTheDropFileMode) {
 TEST_F(GameSettingsTest, LfAndCrLfLineEndsGiveTheSameSettings) {
   for (std::string_view end : {"\r\n", "\n"}) {
     write_game_cfg({"THE POOL", "/bbs/node1/door.sys", "QBBS", "x", "y", "0"}, end);
-    Game fresh{sim.door, {"qpool"}, dir};
+    Game fresh{sim.door, {"qpool"}, dir.path};
     READ_GAME_CFG(fresh);
     EXPECT_EQ(fresh.settings.drop_file_path, "/bbs/node1/door.sys");
     EXPECT_EQ(fresh.settings.game_title, "THE POOL\n");
@@ -114,11 +98,11 @@ TEST_F(GameSettingsTest, ADropFilePathOfAnyLengthOpensTheDoor) {
   const fs::path folder = dir / std::string(60, 'n') / std::string(60, 'o');
   const std::string path = (folder / "DOOR.SYS").string();
   ASSERT_GT(path.size(), 120u);
-  write((folder / "DOOR.SYS").lexically_relative(dir).string(), dos_lines(door_sys("COM0:")));
+  write((folder / "DOOR.SYS").lexically_relative(dir.path).string(), dos_lines(door_sys("COM0:")));
   for (std::string_view end : {"\r\n", "\n"}) {
     write_game_cfg({"THE POOL", path + "  \t ", "QBBS", "", "", "0"}, end);
     test::SimDoor fresh_door;
-    Game fresh{fresh_door.door, {"qpool"}, dir};
+    Game fresh{fresh_door.door, {"qpool"}, dir.path};
     ASSERT_EQ(READ_GAME_CFG(fresh), 0);
     EXPECT_EQ(fresh.settings.drop_file_path, path);
     std::string opened = fresh.settings.drop_file_path;
@@ -151,7 +135,7 @@ TEST_F(GameSettingsTest, FewerThanSixLinesGiveEmptyFieldsAndMode0) {
   const std::string files[] = {"THE POOL\r\n/bbs/door.sys\r\n", "THE POOL", ""};
   for (const std::string& text : files) {
     write("game.cfg", text);
-    Game fresh{sim.door, {"qpool"}, dir};
+    Game fresh{sim.door, {"qpool"}, dir.path};
     EXPECT_EQ(READ_GAME_CFG(fresh), 0) << text;
     EXPECT_EQ(fresh.settings.bbs_name, "") << text;
   }
@@ -194,7 +178,7 @@ TEST_F(GameSettingsTest, AMissingGameCfgEndsTheProgramWithItsMessage) {
 TEST_F(GameSettingsTest, AGameCfgThatCannotBeReadIsFileError1) {
   fs::create_directory(dir / "game.cfg");
   EXPECT_EQ(test::exit_code_of([&] { READ_GAME_CFG(game); }), 1);
-  EXPECT_EQ(read_file(dir / "error.fil"),
+  EXPECT_EQ(dir.read("error.fil"),
             "Cannot read GAME.CFG file from READ_GAME_CFG function in MAIN\r\n");
 }
 
@@ -231,7 +215,7 @@ TEST_F(GameSettingsTest, ReadDoorSysTakesCom0To2AndMakesAnyOtherPortLocal) {
   for (const auto& [line, port, speed] : cases) {
     write_mode_2(door_sys(line));
     test::SimDoor fresh_door;
-    Game fresh{fresh_door.door, {"qpool"}, dir};
+    Game fresh{fresh_door.door, {"qpool"}, dir.path};
     READ_GAME_CFG(fresh);
     READ_DOOR_SYS(fresh);
     EXPECT_EQ(fresh_door.door.caller.com_port, port) << line;
@@ -330,7 +314,7 @@ TEST_F(GameSettingsTest, ADoorSysThatCannotBeReadIsReportedInErrorFil) {
   fs::create_directory(dir / "door.sys");
   READ_GAME_CFG(game);
   EXPECT_EQ(test::exit_code_of([&] { READ_DOOR_SYS(game); }), 1);
-  EXPECT_EQ(read_file(dir / "error.fil"),
+  EXPECT_EQ(dir.read("error.fil"),
             "Cannot read DOOR.SYS file from READ_DOOR_SYS function in MAIN\r\n");
   EXPECT_NE(console_text().find("DOOR FILE ERROR - Read ERROR.FIL to identify problem area\r\n"),
             std::string::npos);

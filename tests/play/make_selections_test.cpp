@@ -116,6 +116,23 @@ TEST_F(MakeSelectionsTest, NoWithoutSavedPicksRedrawsBlankBrackets) {
   EXPECT_EQ(again->row_text(23).substr(13, 5), "Enter");
 }
 
+// A file error in the middle of a call clears the caller's screen, names ERROR.FIL there and on
+// the local screen, and ends the call five seconds later.
+TEST_F(MakeSelectionsTest, AScheduleThatCannotBeReadIsReportedOnTheCallersScreen) {
+  no_saved_picks();
+  std::filesystem::remove(dir() / "5.DAT");
+  const std::uint64_t start = now_ms();
+  EXPECT_EQ(run([&] { MAKE_SELECTIONS(s); }), 1);
+  const std::string line1 = "DOOR FILE ERROR - Read ERROR.FIL to identify problem area";
+  const auto screen = this->screen();
+  EXPECT_EQ(screen->text(), line1 + "\n" + std::string(23, '\n'));
+  EXPECT_EQ(screen->cursor(), std::make_pair(2, 1));
+  EXPECT_EQ(sim.machine.row_text(1).substr(0, line1.size()), line1);
+  EXPECT_EQ(read("error.fil"),
+            "Cannot read PERIOD_STRING file from TEAMLOAD function in GAMEREAD\r\n");
+  EXPECT_EQ(now_ms() - start, 5000u);
+}
+
 // A period whose schedule has a title and no games: the screen says so, the keys of a pick are
 // passed over and Q goes back to the menu. It is no file error.
 TEST_F(MakeSelectionsTest, APeriodWithoutGamesShowsItsLineAndQLeaves) {

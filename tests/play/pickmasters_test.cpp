@@ -24,25 +24,29 @@ class PickmastersTest : public PlayTest {
   }
 };
 
-TEST_F(PickmastersTest, ElevenTiesGoOnTwoPages) {
-  ties(11);
+struct TiesCase {
+  int ties;
+  const char* second_page;  // the expected screen after the first page's key
+};
+
+class PickmastersPages : public PickmastersTest, public ::testing::WithParamInterface<TiesCase> {};
+
+// Ten ties fill the first page; the second page lists the eleventh, or only pauses again.
+TEST_P(PickmastersPages, TheFirstPageHoldsTenTiesAndTheRestFollow) {
+  ties(GetParam().ties);
   const std::string& first = type_at(1000, " ");
   const std::string& second = type_at(2000, " ");
   EXPECT_EQ(run([&] { SHOW_PICKMASTERS(s); }), kReturned);
   const auto page1 = screen_of(first);
   EXPECT_TRUE(page1->matches_file(expected("pickmasters_page1.screen")));
   EXPECT_EQ(page1->cursor(), std::make_pair(24, 80));
-  EXPECT_TRUE(screen_of(second)->matches_file(expected("pickmasters_11_page2.screen")));
+  EXPECT_TRUE(screen_of(second)->matches_file(expected(GetParam().second_page)));
 }
 
-TEST_F(PickmastersTest, TenTiesPauseAgainWithNothingListed) {
-  ties(10);
-  const std::string& first = type_at(1000, " ");
-  const std::string& second = type_at(2000, " ");
-  EXPECT_EQ(run([&] { SHOW_PICKMASTERS(s); }), kReturned);
-  EXPECT_TRUE(screen_of(first)->matches_file(expected("pickmasters_page1.screen")));
-  EXPECT_TRUE(screen_of(second)->matches_file(expected("pickmasters_10_page2.screen")));
-}
+INSTANTIATE_TEST_SUITE_P(ElevenAndTen, PickmastersPages,
+                         ::testing::Values(TiesCase{11, "pickmasters_11_page2.screen"},
+                                           TiesCase{10, "pickmasters_10_page2.screen"}),
+                         [](const auto& info) { return std::to_string(info.param.ties) + "Ties"; });
 
 TEST_F(PickmastersTest, TheBestPercentageIsListedInFileOrder) {
   write("TOP_PICK.FIL", "AL,1,9,75\nBO,2,9,90\nCY,3,5,60\nDI,4,9,90\n");

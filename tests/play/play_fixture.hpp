@@ -3,14 +3,11 @@
 // machine and the session the screens work on. Keys can be typed at a machine time, and what the
 // caller had received by then is kept, so a test sees each screen the way the caller saw it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "disk/text_file.hpp"
@@ -18,6 +15,7 @@
 #include "pool/session.hpp"
 #include "sim/sim_clock.hpp"
 #include "support/sim_door.hpp"
+#include "support/temp_dir.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace qpool::test {
@@ -26,25 +24,18 @@ class PlayTest : public ::testing::Test {
  protected:
   static constexpr int kReturned = -1;  // the feature returned to the menu loop
 
-  PlayTest() : dir_(make_dir()), s(sim.door, dir_) {
+  PlayTest() : s(sim.door, dir_.path) {
     line = &sim.open_remote();
     sim.machine.clock().set_idle_limit_ms(2ULL * 3600 * 1000);
   }
-  ~PlayTest() override { std::filesystem::remove_all(dir_); }
-
-  const std::filesystem::path& dir() const { return dir_; }
+  const std::filesystem::path& dir() const { return dir_.path; }
 
   // Writes a pool file; the lines of `text` reach the disk with CR LF, as the sysop's do.
   void write(const std::string& name, std::string_view text) {
-    std::ofstream(dir_ / name, std::ios::binary) << disk::to_dos_text(text);
+    dir_.write(name, disk::to_dos_text(text));
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+  std::string read(const std::string& name) const { return dir_.read(name); }
+  bool exists(const std::string& name) const { return dir_.has(name); }
 
   // The pool in memory and on disk, as READ_POOL_CFG would have left it.
   void pool(char status, int period, char sport = 'F') {
@@ -118,13 +109,7 @@ class PlayTest : public ::testing::Test {
   std::uint64_t now_ms() { return sim.machine.clock().now_ms(); }
 
  private:
-  static std::filesystem::path make_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qpool-play-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-  }
-
-  std::filesystem::path dir_;
+  TempDir dir_;
 
  protected:
   SimDoor sim;

@@ -14,7 +14,7 @@ namespace {
 
 class Prompts : public ::testing::Test {
  protected:
-  Prompts() : fossil(sim.open_remote()), session(sim.door) { fossil.take_sent(); }
+  Prompts() : fossil(sim.wire_remote()), session(sim.door) { fossil.take_sent(); }
 
   test::SimDoor sim;
   sim::SimFossil& fossil;
@@ -36,7 +36,7 @@ TEST_F(Prompts, AskYesNoTakesTheFirstYesEnterOrNo) {
   };
   for (const YesNoCase& c : cases) {
     test::SimDoor fresh;
-    sim::SimFossil& line = fresh.open_remote();
+    sim::SimFossil& line = fresh.wire_remote();
     Session s(fresh.door);
     line.type(c.keys);
     EXPECT_EQ(ASK_YES_NO(s), c.answer) << c.keys;

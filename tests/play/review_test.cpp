@@ -88,22 +88,23 @@ TEST_F(ReviewTest, NoticesHoldFourSecondsInTheirColour) {
   EXPECT_EQ(now_ms() >= 4000, true);
 }
 
-TEST_F(ReviewTest, GivesBackPicksLeftPartWay) {
-  s.player.pick_line = "5-2";
-  s.player.has_picks = 'N';
-  review("3\r ");
-  EXPECT_EQ(s.player.pick_line, "5-2");
-  EXPECT_EQ(s.player.has_picks, 'N');
-  EXPECT_EQ(s.config.current_period, 5);
-}
-
-TEST_F(ReviewTest, GivesBackConfirmedPicks) {
-  s.player.pick_line = "5-21\n";
-  s.player.has_picks = 'Y';
-  review("4\r ");
-  EXPECT_EQ(s.player.pick_line, "5-21\n");
-  EXPECT_EQ(s.player.has_picks, 'Y');
-  EXPECT_EQ(s.config.current_period, 5);
+// Reviewing another period leaves the caller's own picks of this one as they were, whether left
+// part way or confirmed.
+TEST_F(ReviewTest, GivesBackTheCallersPicks) {
+  struct Case {
+    std::string pick_line;
+    char has_picks;
+    std::string keys;
+  };
+  const Case cases[] = {{"5-2", 'N', "3\r "}, {"5-21\n", 'Y', "4\r "}};
+  for (const Case& c : cases) {
+    s.player.pick_line = c.pick_line;
+    s.player.has_picks = c.has_picks;
+    review(c.keys);
+    EXPECT_EQ(s.player.pick_line, c.pick_line);
+    EXPECT_EQ(s.player.has_picks, c.has_picks) << c.pick_line;
+    EXPECT_EQ(s.config.current_period, 5) << c.pick_line;
+  }
 }
 
 TEST_F(ReviewTest, ACallerWithoutPicksSeesBlanksInRed) {

@@ -1,5 +1,7 @@
 #include "play/top_picks.hpp"
 
+#include <fstream>
+
 #include "play/play_fixture.hpp"
 #include "pool/file_error.hpp"
 
@@ -24,26 +26,31 @@ class TopPicksTest : public PlayTest {
   }
 };
 
-TEST_F(TopPicksTest, SeventeenRecordsGoOnTwoPages) {
-  records(17);
+struct RecordsCase {
+  int records;
+  const char* second_page;  // the expected screen after the first page's key
+};
+
+class TopPicksPages : public TopPicksTest, public ::testing::WithParamInterface<RecordsCase> {};
+
+// Sixteen records fill the first page; the second lists the seventeenth, or only pauses again.
+TEST_P(TopPicksPages, TheFirstPageHoldsSixteenRecordsAndTheRestFollow) {
+  records(GetParam().records);
   const std::string& first = type_at(1000, " ");
   const std::string& second = type_at(2000, " ");
   EXPECT_EQ(run([&] { TOP_SCORE(s); }), kReturned);
   const auto page1 = screen_of(first);
   EXPECT_TRUE(page1->matches_file(expected("top_picks_page1.screen")));
   EXPECT_EQ(page1->cursor(), std::make_pair(24, 80));
-  const auto page2 = screen_of(second);
-  EXPECT_TRUE(page2->matches_file(expected("top_picks_17_page2.screen")));
+  EXPECT_TRUE(screen_of(second)->matches_file(expected(GetParam().second_page)));
 }
 
-TEST_F(TopPicksTest, SixteenRecordsPauseBeforeAnEmptyPage) {
-  records(16);
-  const std::string& first = type_at(1000, " ");
-  const std::string& second = type_at(2000, " ");
-  EXPECT_EQ(run([&] { TOP_SCORE(s); }), kReturned);
-  EXPECT_TRUE(screen_of(first)->matches_file(expected("top_picks_page1.screen")));
-  EXPECT_TRUE(screen_of(second)->matches_file(expected("top_picks_16_page2.screen")));
-}
+INSTANTIATE_TEST_SUITE_P(SeventeenAndSixteen, TopPicksPages,
+                         ::testing::Values(RecordsCase{17, "top_picks_17_page2.screen"},
+                                           RecordsCase{16, "top_picks_16_page2.screen"}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.records) + "Records";
+                         });
 
 TEST_F(TopPicksTest, AnEmptyFileShowsTheHeadingAndTheReturnPrompt) {
   write("TOP_PICK.FIL", "");

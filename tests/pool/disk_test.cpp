@@ -80,9 +80,8 @@ class Disk : public PoolTest {
   }
 
  protected:
-  // What the file-error report showed: the door is not open in these tests, so the report
-  // goes to the local console.
-  std::string shown() { return sim.machine.console().dos_text; }
+  // What the file-error reports showed the caller.
+  const std::string& shown() const { return sim.fossil_->sent; }
 
   void expect_error_path_and_nothing_damaged(void (Disk::*writer)()) {
     const auto before = pool_files();

@@ -2,8 +2,6 @@
 // exit.
 #include "pool/file_error.hpp"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "pool/program_end.hpp"
 #include "support/program_exit.hpp"
 #include "support/sim_door.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool {
 namespace {
@@ -23,37 +22,20 @@ namespace fs = std::filesystem;
 constexpr std::string_view kScreenLine =
     "DOOR FILE ERROR - Read ERROR.FIL to identify problem area\r\n";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class FileErrorTest : public ::testing::Test {
  protected:
-  ~FileErrorTest() override { fs::remove_all(dir); }
-
-  static fs::path make_dir() {
-    std::string pattern = (fs::temp_directory_path() / "qpool-fileerror-XXXXXX").string();
-    return ::mkdtemp(pattern.data());
-  }
-  // Opens `door` for a remote caller over FOSSIL; what the caller receives is `fossil.sent`.
-  sim::SimFossil& open_door(test::SimDoor& on) {
-    on.fossil_ = std::make_unique<sim::SimFossil>(on.machine.pc(), 0);
-    std::string path = (dir / "door.sys").string();
-    std::ofstream(path) << "COM1:\r\n38400\r\n";
-    EXPECT_EQ(on.door.door_open(path, "PORT:F:1"), door::DOOR_OK);
-    on.door.door_set_ansi(1);  // as the start-up does right after the door opens
-    on.fossil_->take_sent();
-    return *on.fossil_;
-  }
   std::uint64_t now_ms() { return sim.machine.clock().now_ms(); }
 
-  fs::path dir = make_dir();
+  test::TempDir dir;
   test::SimDoor sim;
 };
 
 TEST_F(FileErrorTest, EachCodeWritesItsOneLineToErrorFil) {
-  const std::pair<std::uint16_t, std::string> cases[] = {
+  struct Case {
+    std::uint16_t code;
+    std::string text;
+  };
+  const Case cases[] = {
       {1, "Cannot read GAME.CFG file from READ_GAME_CFG function in MAIN"},
       {2, "Cannot read TOP_PICK.FIL file from GET_PICKMASTERS function in PMASTER"},
       {3, "Cannot read TOP_PICK.FIL file from TOP_SCORE function in TOPPICKS"},
@@ -75,49 +57,54 @@ TEST_F(FileErrorTest, EachCodeWritesItsOneLineToErrorFil) {
       {0xFFFF, "Undefined File Error"},
       {100, "Cannot read DOOR.SYS file from READ_DOOR_SYS function in MAIN"},
   };
-  for (const auto& [code, text] : cases) {
+  for (const Case& c : cases) {
     test::SimDoor fresh;
-    EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, FileError{code}, dir); }), 1)
-        << code;
-    EXPECT_EQ(read_file(dir / "error.fil"), text + "\r\n") << code;
+    EXPECT_EQ(
+        test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, FileError{c.code}, dir.path); }), 1)
+        << c.code;
+    EXPECT_EQ(dir.read("error.fil"), c.text + "\r\n") << c.code;
   }
 }
 
 TEST_F(FileErrorTest, AnExistingErrorFilIsEmptiedFirstWhateverItsCase) {
   std::ofstream(dir / "ERROR.FIL") << "an old report\r\nand another line\r\nand more\r\n";
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::SAVE_CONFIG, dir); }),
-            1);
-  EXPECT_EQ(read_file(dir / "ERROR.FIL"),
+  EXPECT_EQ(
+      test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::SAVE_CONFIG, dir.path); }),
+      1);
+  EXPECT_EQ(dir.read("ERROR.FIL"),
             "Cannot write POOL.CFG file from SAVE_CONFIG function in GAMESAVE\r\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
 
 TEST_F(FileErrorTest, WithTheDoorOpenTheCallerSeesTheLineAndTheDoorPausesFiveSeconds) {
-  sim::SimFossil& fossil = open_door(sim);
+  sim::SimFossil& fossil = sim.open_remote(false);
   sim.machine.type("x");  // typed during the pause: left for whoever reads next
   const std::uint64_t start = now_ms();
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_POOL_CFG, dir); }),
-            1);
+  EXPECT_EQ(
+      test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_POOL_CFG, dir.path); }),
+      1);
   EXPECT_EQ(now_ms() - start, 5000u);
   EXPECT_EQ(fossil.take_sent(), "\x1b[2J" + std::string(kScreenLine));
   EXPECT_EQ(sim.door.door_inkey(), 'x');
 }
 
 TEST_F(FileErrorTest, BeforeTheDoorIsOpenTheLinesGoToTheLocalConsole) {
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_GAME_CFG, dir); }),
-            1);
+  EXPECT_EQ(
+      test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_GAME_CFG, dir.path); }),
+      1);
   EXPECT_EQ(sim.machine.console().dos_text, "\x1b[2J" + std::string(kScreenLine));
   EXPECT_NE(sim.machine.row_text(1).find("DOOR FILE ERROR"), std::string::npos);
 }
 
 TEST_F(FileErrorTest, AnEndedCallTouchesNothing) {
-  sim::SimFossil& fossil = open_door(sim);
+  sim::SimFossil& fossil = sim.open_remote(false);
   std::ofstream(dir / "error.fil") << "kept\r\n";
   sim.door.state().call_ended = 1;
   const std::uint64_t start = now_ms();
-  EXPECT_EQ(test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_POOL_CFG, dir); }),
-            1);
-  EXPECT_EQ(read_file(dir / "error.fil"), "kept\r\n");
+  EXPECT_EQ(
+      test::exit_code_of([&] { REPORT_FILE_ERROR(sim.door, FileError::READ_POOL_CFG, dir.path); }),
+      1);
+  EXPECT_EQ(dir.read("error.fil"), "kept\r\n");
   EXPECT_EQ(fossil.take_sent(), "");
   EXPECT_EQ(now_ms(), start);
 }
@@ -130,7 +117,7 @@ TEST_F(FileErrorTest, AnErrorFilThatCannotBeWrittenShowsBothLinesAndStillEnds) {
   fs::create_directory(dir / "other" / "error.fil");
   for (const fs::path& where : {dir / "not-a-dir", dir / "other"}) {
     test::SimDoor fresh;
-    sim::SimFossil& fossil = open_door(fresh);
+    sim::SimFossil& fossil = fresh.open_remote(false);
     const std::uint64_t start = fresh.machine.clock().now_ms();
     EXPECT_EQ(
         test::exit_code_of([&] { REPORT_FILE_ERROR(fresh.door, FileError::SAVE_BEST, where); }), 1)
@@ -140,7 +127,7 @@ TEST_F(FileErrorTest, AnErrorFilThatCannotBeWrittenShowsBothLinesAndStillEnds) {
         << where;
     EXPECT_EQ(fresh.machine.clock().now_ms() - start, 5000u) << where;
   }
-  EXPECT_EQ(read_file(dir / "not-a-dir"), "a regular file");
+  EXPECT_EQ(dir.read("not-a-dir"), "a regular file");
   EXPECT_TRUE(fs::is_directory(dir / "other" / "error.fil"));
 }
 

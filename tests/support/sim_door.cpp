@@ -1,8 +1,26 @@
 #include "sim_door.hpp"
 
+#include <stdexcept>
+
 namespace qpool::test {
 
 sim::SimFossil& SimDoor::open_remote(bool color) {
+  fossil_ = std::make_unique<sim::SimFossil>(machine.pc(), 0);
+  // The caller as the game's own DOOR.SYS reader leaves them: the door then reads no file.
+  door.call.game_reads_drop_file = 1;
+  door.caller.com_port = 1;
+  door.caller.connect_speed = "38400";
+  std::string path = "DOOR.SYS";
+  if (door.door_open(path, "PORT:F:1") != door::DOOR_OK) {
+    throw std::logic_error("the simulated door did not open");
+  }
+  door.door_set_ansi(1);  // as the start-up does right after the door opens
+  door.state().color_enabled = color ? 1 : 0;
+  fossil_->sent.clear();  // the caller's line starts once the door is open
+  return *fossil_;
+}
+
+sim::SimFossil& SimDoor::wire_remote(bool color) {
   fossil_ = std::make_unique<sim::SimFossil>(machine.pc(), 0);
   door::DoorState& st = door.state();
   st.fossil_mode = 1;

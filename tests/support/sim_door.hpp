@@ -13,9 +13,13 @@ struct SimDoor {
   sim::SimMachine machine;
   door::Door door{machine.pc()};
 
-  // Makes the door a remote call over the simulated FOSSIL driver, as an open door would be:
-  // output reaches the local screen and `fossil.sent`; the caller types with `fossil.type`.
+  // Opens the door for a remote caller over the simulated FOSSIL driver, as the start-up opens
+  // it: output reaches the local screen and `fossil.sent` (empty at the start); the caller types
+  // with `fossil.type`.
   sim::SimFossil& open_remote(bool color = true);
+  // Sets the door's flags of a remote call over the simulated FOSSIL driver without opening the
+  // door, so the local screen is as the machine started: for the tests of the output itself.
+  sim::SimFossil& wire_remote(bool color = true);
   // Makes the door a local call with the window hooks in place.
   void open_local(bool color = true);
 

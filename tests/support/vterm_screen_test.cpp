@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include "support/temp_dir.hpp"
+
 namespace qpool::test {
 namespace {
 
@@ -73,21 +75,16 @@ TEST(VtermScreen, TracksTheAlternateScreen) {
 class ScreenFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/qpool-screen-XXXXXX";
-    dir_ = mkdtemp(name);
     path_ = dir_ / "sample.screen";
     screen_.feed_cp437("\x1b[1;33mTitle\x1b[0m plain\r\n\x1b[44m  \x1b[0m");
   }
-  void TearDown() override {
-    unsetenv("QPOOL_UPDATE_SCREENS");
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { unsetenv("QPOOL_UPDATE_SCREENS"); }
   void write(const std::string& rows_after_first, const std::string& sections) {
     std::ofstream out(path_, std::ios::binary);
     out << "== screen 80x4 ==\nTitle plain\n" << rows_after_first << sections;
   }
 
-  std::filesystem::path dir_;
+  TempDir dir_;
   std::filesystem::path path_;
   VtermScreen screen_{4, 80};
 };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,11 +8,10 @@
 #include "sim/sim_fossil.hpp"
 #include "support/drop_file_text.hpp"
 #include "support/sim_door.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool::door {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string door_sys(std::string_view com, std::string_view graphics = "GR") {
   return test::DoorSys::remote(std::string(com)).set(20, std::string(graphics)).text(20);
@@ -21,20 +19,8 @@ std::string door_sys(std::string_view com, std::string_view graphics = "GR") {
 
 class DoorOpenTest : public ::testing::Test {
  protected:
-  DoorOpenTest() {
-    dir_ = fs::temp_directory_path() /
-           ("qpool-open-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~DoorOpenTest() override { fs::remove_all(dir_); }
-
   std::string write(const std::string& relative, std::string_view bytes) {
-    const fs::path path = dir_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
-    return path.string();
+    return dir_.write(relative, bytes).string();
   }
 
   // Records the AX of every interrupt 14h request, then lets it go on to what was there.
@@ -67,7 +53,7 @@ class DoorOpenTest : public ::testing::Test {
 
   test::SimDoor sim;
   Door& door = sim.door;
-  fs::path dir_;
+  test::TempDir dir_;
   std::unique_ptr<sim::SimFossil> fossil_;
   std::vector<std::uint16_t> requests_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/drop_file_text.hpp"
+#include "support/temp_dir.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -69,25 +70,7 @@ void expect_within_widths(const CallerInfo& c) {
   EXPECT_LE(c.node_text.size(), CallerWidths::node_text);
 }
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = fs::temp_directory_path() /
-            ("qpool-drop-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  fs::path write(const std::string& name, std::string_view bytes) const {
-    std::ofstream(path_ / name, std::ios::binary).write(bytes.data(), bytes.size());
-    return path_ / name;
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::TempDir;
 
 // --- DOOR.SYS ---
 
@@ -492,14 +475,14 @@ TEST(ReadTextDropFile, FailuresHaveTheirCodes) {
   TempDir dir;
   const fs::path empty = dir.write("empty.sys", "");
   const fs::path only_eof = dir.write("eof.sys", "\x1A\r\n");
-  fs::create_directory(dir.path() / "folder.sys");
-  const fs::path huge = dir.path() / "huge.sys";
+  fs::create_directory(dir.path / "folder.sys");
+  const fs::path huge = dir.path / "huge.sys";
   std::ofstream(huge).put('x');
   fs::resize_file(huge, LineReader::kMaxFileBytes + 1);  // sparse: costs no disk
   const std::pair<fs::path, DoorOpenResult> cases[] = {{empty, DOOR_ERR_READ},
                                                        {only_eof, DOOR_ERR_READ},
-                                                       {dir.path() / "missing.sys", DOOR_ERR_OPEN},
-                                                       {dir.path() / "folder.sys", DOOR_ERR_OPEN},
+                                                       {dir.path / "missing.sys", DOOR_ERR_OPEN},
+                                                       {dir.path / "folder.sys", DOOR_ERR_OPEN},
                                                        {huge, DOOR_ERR_MEMORY}};
   for (const auto& [path, code] : cases) {
     CallerInfo caller;

@@ -15,7 +15,7 @@ using namespace std::string_view_literals;
 
 class DoorOutputTest : public ::testing::Test {
  protected:
-  DoorOutputTest() : fossil(sim.open_remote()) { fossil.take_sent(); }
+  DoorOutputTest() : fossil(sim.wire_remote()) { fossil.take_sent(); }
 
   Door& door() { return sim.door; }
   DoorState& state() { return sim.door.state(); }
@@ -158,7 +158,7 @@ TEST_F(DoorOutputTest, ClearScreenByAnsiAndLocalDisplay) {
   };
   for (const ClearCase& c : cases) {
     test::SimDoor fresh;
-    sim::SimFossil& line = fresh.open_remote();
+    sim::SimFossil& line = fresh.wire_remote();
     fresh.door.door_puts("\r\n\r\n  old text");
     line.take_sent();
     fresh.door.state().ansi_enabled = c.ansi;
@@ -256,7 +256,7 @@ TEST_F(DoorOutputTest, TheLocalAndRemoteSplit) {
   };
   for (const SplitCase& c : cases) {
     test::SimDoor fresh;
-    sim::SimFossil& line = fresh.open_remote();
+    sim::SimFossil& line = fresh.wire_remote();
     DoorState& st = fresh.door.state();
     st.local_display_on = c.local_display_on;
     st.local_mode = c.local_mode;

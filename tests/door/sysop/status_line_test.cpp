@@ -34,7 +34,7 @@ class StatusLineTest : public ::testing::Test {
 
   // A remote DOOR.SYS call of JOHN DOE of DALLAS on node 1, as the drop file gives it.
   void door_sys_caller() {
-    sim.open_remote();
+    sim.wire_remote();
     CallerInfo& c = sim.door.caller;
     c.user_name = "JOHN DOE";
     c.city = "DALLAS";
