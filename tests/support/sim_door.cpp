@@ -2,18 +2,32 @@
 
 namespace qpool::test {
 
-sim::SimFossil& SimDoor::open_remote(bool color) {
-  fossil_ = std::make_unique<sim::SimFossil>(machine.pc(), 0);
+void SimDoor::set_remote(bool color) {
   door::DoorState& st = door.state();
-  st.fossil_mode = 1;
-  st.fossil_port = 0;
-  st.port_open = 1;
   st.local_mode = 0;
   st.local_display_on = 1;
   st.ansi_enabled = 1;
   st.color_enabled = color ? 1 : 0;
+}
+
+sim::SimFossil& SimDoor::open_remote(bool color) {
+  fossil_ = std::make_unique<sim::SimFossil>(machine.pc(), 0);
+  set_remote(color);
+  door::DoorState& st = door.state();
+  st.fossil_mode = 1;
+  st.fossil_port = 0;
+  st.port_open = 1;
   door.comm().comm_open(0);
   return *fossil_;
+}
+
+sim::SimLine& SimDoor::open_uart(int com, bool carrier, pc::Uart16550::Settings settings,
+                                 bool color) {
+  sim::SimLine& line = machine.attach_line(com, settings);
+  line.set_carrier(carrier);
+  set_remote(color);
+  door.comm().comm_open(static_cast<std::uint16_t>(com));
+  return line;
 }
 
 void SimDoor::open_local(bool color) {

@@ -16,8 +16,15 @@ struct SimDoor {
   // Makes the door a remote call over the simulated FOSSIL driver, as an open door would be:
   // output reaches the local screen and `fossil.sent`; the caller types with `fossil.type`.
   sim::SimFossil& open_remote(bool color = true);
+  // Makes the door a remote call on our own UART at COM `com`, on a simulated line that has a
+  // carrier unless `carrier` is false: output reaches the local screen and `line.sent`; the
+  // caller sends with `line.type`.
+  sim::SimLine& open_uart(int com = 1, bool carrier = true, pc::Uart16550::Settings settings = {},
+                          bool color = true);
   // Makes the door a local call with the window hooks in place.
   void open_local(bool color = true);
+  // The door's flags of a remote call with its local echo, as door_open leaves them.
+  void set_remote(bool color);
 
   std::unique_ptr<sim::SimFossil> fossil_;
 };
