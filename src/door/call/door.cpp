@@ -40,7 +40,7 @@ constexpr KindByName kKindsByName[] = {{"PCBOARD", DropFileKind::PCBOARD_SYS},
 Door::Door(pc::Pc& pc)
     : DoorParts(pc), DoorOutput(state_, screen_, comm_), DoorInput(pc, state_, comm_, *this) {
   // Output waits poll the keyboard; the key read there is lost, while the sysop's keys work.
-  comm_.set_key_poll([this] { door_key_is(0); });
+  comm_.set_key_poll([this] { door_poll_key(); });
 }
 
 void Door::dos_write(std::string_view text) { pc_.dos_write_text(1, text); }
