@@ -28,6 +28,8 @@ class DeviceWire : public pc::Wire {
   pc::ModemLines modem_lines() override;
   void set_dtr(bool on) override;
   void set_rts(bool on) override;
+  // A device with modem lines has a modem behind it; a pty, or no device at all, has none.
+  bool has_modem() const override { return line_ && line_->has_modem(); }
 
   bool opened() const { return line_ != nullptr; }
   // The caller is gone (SIGHUP): the carrier drops.

@@ -30,9 +30,11 @@ HostFossil::HostFossil(pc::Pc& pc, HostClock& clock, std::unique_ptr<LineWire> l
   // A socket or a pipe wakes the machine when it hangs up: its carrier need not be sampled on
   // the clock until then.
   pc_.set_carrier_loss_wakes(line_->hang_up_wakes());
+  pc_.connect_line(pc::Pc::LineKind::kFossil, port_, line_.get());
 }
 
 HostFossil::~HostFossil() {
+  pc_.connect_line(pc::Pc::LineKind::kFossil, port_, nullptr);
   pc_.set_carrier_loss_wakes(false);
   clock_.set_before_wait({});
   clock_.remove_input(line_->wait_fd());

@@ -46,6 +46,7 @@ class TtyWire : public LineWire {
   int wait_fd() const override { return fd_.get(); }
   int send_fd() const override { return fd_.get(); }
   bool hang_up_wakes() const override { return !has_modem_lines_; }
+  bool has_modem() const override { return has_modem_lines_; }
   bool hung_up() const override { return hung_up_; }
   void hang_up() override { hung_up_ = true; }
 
@@ -73,6 +74,7 @@ class StreamWire : public LineWire {
   pc::ModemLines modem_lines() override;
   void set_dtr(bool on) override;
   void set_rts(bool) override {}
+  bool has_modem() const override { return false; }
   int wait_fd() const override { return in_fd_; }
   int send_fd() const override { return out_fd_; }
   bool hang_up_wakes() const override { return true; }

@@ -185,6 +185,19 @@ void Pc::outp(std::uint16_t port, std::uint8_t value) {
   service();
 }
 
+void Pc::connect_line(LineKind kind, std::uint16_t number, const Wire* wire) {
+  if (wire) {
+    lines_[{kind, number}] = wire;
+  } else {
+    lines_.erase({kind, number});
+  }
+}
+
+bool Pc::modem_on_line(LineKind kind, std::uint16_t number) const {
+  const auto it = lines_.find({kind, number});
+  return it == lines_.end() || it->second->has_modem();
+}
+
 void Pc::enable_interrupts() {
   interrupts_enabled_ = true;
   deliver_interrupts();

@@ -20,6 +20,7 @@
 #include "pc/sysop_console.hpp"
 #include "pc/vector_table.hpp"
 #include "pc/video.hpp"
+#include "pc/wire.hpp"
 
 namespace qpool::pc {
 
@@ -116,6 +117,14 @@ class Pc {
   void set_carrier_loss_wakes(bool on) { carrier_loss_wakes_ = on; }
   bool carrier_loss_wakes() const { return carrier_loss_wakes_; }
 
+  // The wires behind the machine's serial lines, under the names the program knows them by: a
+  // UART by its base address, a FOSSIL driver's line by its port. The program asks whether a
+  // modem stands at the far end; a line the machine has no wire for is taken to have one, as a
+  // PC's serial port would. A null wire takes the line away.
+  enum class LineKind : std::uint8_t { kUart, kFossil };
+  void connect_line(LineKind kind, std::uint16_t number, const Wire* wire);
+  bool modem_on_line(LineKind kind, std::uint16_t number) const;
+
   // The machine's own step: console keys, timer ticks due, pending interrupts, the screen.
   void service();
   // Shows the screen on the console now if it changed.
@@ -141,6 +150,7 @@ class Pc {
   Pit8254 pit_;
   std::map<std::uint16_t, std::pair<std::uint16_t, PortDevice>> ports_;  // by first port
   std::vector<std::function<void()>> device_steps_;
+  std::map<std::pair<LineKind, std::uint16_t>, const Wire*> lines_;
   bool interrupts_enabled_ = true;
   int delivering_ = 0;
   bool servicing_ = false;

@@ -281,6 +281,7 @@ void attach_uart(Pc& pc, Uart16550& uart, std::uint16_t base, int irq) {
                   uart.write(static_cast<std::uint16_t>(port - base), value);
                 }});
   pc.add_device_step([&uart] { uart.step(); });
+  pc.connect_line(Pc::LineKind::kUart, base, &uart.wire());
   Pic8259& pic = pc.pic();
   uart.set_interrupt_line([&pic, irq](bool up) { up ? pic.raise(irq) : pic.lower(irq); });
 }

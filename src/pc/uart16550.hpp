@@ -128,6 +128,7 @@ class Uart16550 {
   // Called with the new level each time the interrupt line changes (and at once if it is up).
   void set_interrupt_line(std::function<void(bool)> line);
   bool interrupt_line() const { return line_; }
+  const Wire& wire() const { return wire_; }
 
  private:
   // A fixed ring of up to kFifoSize bytes.
@@ -208,7 +209,8 @@ inline constexpr std::array<ComPort, 4> kStandardComPorts{
 // machine and connects its interrupt line to IRQ `irq` of the interrupt controller. The request is
 // raised when the line rises and withdrawn when it drops before the processor took it; the PC
 // delivers it on vector `irq` + 8 at its next service. One UART to an IRQ, as on the ISA bus,
-// where two ports driving one line do not work. The UART must live as long as the PC.
+// where two ports driving one line do not work. The UART's wire becomes the machine's line at
+// `base`. The UART must live as long as the PC.
 void attach_uart(Pc& pc, Uart16550& uart, std::uint16_t base, int irq);
 
 }  // namespace qpool::pc

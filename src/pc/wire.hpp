@@ -36,6 +36,9 @@ class Wire {
   // receive ring overflow, as a modem without hardware flow control would.
   virtual void set_dtr(bool on) = 0;
   virtual void set_rts(bool on) = 0;
+  // False when no modem stands at the far end (a socket, a pipe, a pty without modem lines):
+  // nobody there hears a modem command, and dropping DTR is the only hang-up there is.
+  virtual bool has_modem() const { return true; }
 };
 
 // A port with nothing attached: sends vanish, nothing arrives, every modem line is low.
@@ -46,6 +49,7 @@ class NullWire : public Wire {
   ModemLines modem_lines() override { return {}; }
   void set_dtr(bool) override {}
   void set_rts(bool) override {}
+  bool has_modem() const override { return false; }
 };
 
 }  // namespace qpool::pc

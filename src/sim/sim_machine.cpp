@@ -16,6 +16,15 @@ void SimMachine::type_at(std::uint64_t at_ms, std::string keys) {
   clock_.at(at_ms, [this, keys = std::move(keys)] { type(keys); });
 }
 
+SimLine& SimMachine::attach_line(int com, pc::Uart16550::Settings settings) {
+  Port& port = ports_.at(static_cast<std::size_t>(com - 1));
+  port.line = std::make_unique<SimLine>(clock_);
+  port.uart = std::make_unique<pc::Uart16550>(*port.line, settings);
+  const pc::ComPort& where = pc::kStandardComPorts.at(static_cast<std::size_t>(com - 1));
+  pc::attach_uart(pc_, *port.uart, where.base, where.irq);
+  return *port.line;
+}
+
 std::string SimMachine::row_text(int row) const {
   std::string text;
   for (int col = 0; col < pc::Video::kCols; ++col) {

@@ -1,13 +1,18 @@
 #pragma once
 // The simulated machine of the tests: a PC on a clock that moves only by what the program waits,
-// with a scripted local keyboard and a screen that tests read cell by cell.
+// with a scripted local keyboard, a screen that tests read cell by cell, and serial ports on
+// scripted lines.
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "pc/key_queue.hpp"
 #include "pc/pc.hpp"
+#include "pc/uart16550.hpp"
 #include "sim/sim_clock.hpp"
+#include "sim/sim_line.hpp"
 
 namespace qpool::sim {
 
@@ -61,9 +66,21 @@ class SimMachine {
   std::string row_text(int row) const;
   const pc::Cell& cell(int row, int col) const { return pc_.video().cell(row - 1, col - 1); }
 
+  // Puts a UART (a 16550A unless `settings` say otherwise) on COM `com` (1-4), at its standard
+  // base address and IRQ, on a simulated line, which is returned for the test to drive.
+  SimLine& attach_line(int com, pc::Uart16550::Settings settings = {});
+  pc::Uart16550& uart(int com) { return *ports_.at(static_cast<std::size_t>(com - 1)).uart; }
+  SimLine& line(int com) { return *ports_.at(static_cast<std::size_t>(com - 1)).line; }
+
  private:
+  struct Port {
+    std::unique_ptr<SimLine> line;
+    std::unique_ptr<pc::Uart16550> uart;
+  };
+
   SimClock clock_;
   SimConsole console_;
+  std::array<Port, 4> ports_;  // before the PC, which holds on to them until it goes
   pc::Pc pc_;
 };
 

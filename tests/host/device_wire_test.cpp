@@ -54,6 +54,7 @@ TEST_F(DeviceWireTest, TheDeviceIsOpenedOnlyWhenThePortIsProgrammed) {
   EXPECT_TRUE(wire.opened());
   EXPECT_EQ(opens_of_device(), before + 1);
   EXPECT_TRUE(wire.modem_lines().dcd);  // a pseudo-terminal: carrier while the other side is there
+  EXPECT_FALSE(wire.has_modem());       // and no modem to take commands
 }
 
 TEST_F(DeviceWireTest, BytesTypedBeforeTheDoorCameAreReceivedAndOutputArrives) {

@@ -116,6 +116,13 @@ TEST_F(HostFossilTest, ASighupHangUpIsSampledOnTheClockToo) {
   EXPECT_EQ(call(0x0300) & 0x80, 0);
 }
 
+// A socket has nobody behind it to take modem commands; the line goes with the driver.
+TEST_F(HostFossilTest, ItsLineIsOneWithoutAModem) {
+  EXPECT_FALSE(pc_.modem_on_line(pc::Pc::LineKind::kFossil, kPort));
+  fossil_.reset();
+  EXPECT_TRUE(pc_.modem_on_line(pc::Pc::LineKind::kFossil, kPort));
+}
+
 TEST_F(HostFossilTest, DroppingDtrHangsUpTheCaller) {
   send_text("BYE");
   call(0x0600);

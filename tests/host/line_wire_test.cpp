@@ -112,6 +112,7 @@ TEST_F(TtyWireTest, APseudoTerminalHasCarrierUntilTheOtherSideCloses) {
   auto wire = TtyWire::open(path_, error);
   ASSERT_TRUE(wire) << error;
   EXPECT_TRUE(wire->hang_up_wakes());  // no modem lines: the hang-up shows on the descriptor
+  EXPECT_FALSE(wire->has_modem());     // and nobody there takes modem commands
   EXPECT_TRUE(wire->modem_lines().dcd);
   EXPECT_TRUE(wire->modem_lines().cts);
 
@@ -138,6 +139,7 @@ TEST(StreamWire, ASocketCarriesBytesAndItsPeerClosingDropsTheCarrier) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
   StreamWire wire(pair[0], pair[0], true);
+  EXPECT_FALSE(wire.has_modem());
   EXPECT_EQ(wire.send(bytes_of("hello\r\n")), 7u);
   EXPECT_EQ(read_fd(pair[1], 7), "hello\r\n");
   ASSERT_EQ(::write(pair[1], "Y", 1), 1);

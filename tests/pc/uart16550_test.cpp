@@ -665,5 +665,30 @@ TEST(UartOnPc, AnInterruptDrivenEchoReturnsEveryByteInOrder) {
   EXPECT_GE(bursts, 20);
 }
 
+// The program asks the machine whether a modem stands behind a line: a UART's wire says so for
+// its base address; a line the machine has no wire for is taken to have one.
+TEST(UartOnPc, TheWireOfAPortTellsWhetherAModemIsBehindIt) {
+  struct NoModemWire : ScriptWire {
+    bool has_modem() const override { return false; }
+  };
+  sim::SimMachine machine;
+  Pc& pc = machine.pc();
+  ScriptWire modem_wire;
+  NoModemWire socket_wire;
+  Uart16550 com1(modem_wire);
+  Uart16550 com2(socket_wire);
+  attach_uart(pc, com1, 0x3F8, 4);
+  attach_uart(pc, com2, 0x2F8, 3);
+  EXPECT_TRUE(pc.modem_on_line(Pc::LineKind::kUart, 0x3F8));
+  EXPECT_FALSE(pc.modem_on_line(Pc::LineKind::kUart, 0x2F8));
+  EXPECT_TRUE(pc.modem_on_line(Pc::LineKind::kUart, 0x3E8));
+  EXPECT_TRUE(pc.modem_on_line(Pc::LineKind::kFossil, 0));
+  NullWire nothing;
+  pc.connect_line(Pc::LineKind::kFossil, 0, &nothing);
+  EXPECT_FALSE(pc.modem_on_line(Pc::LineKind::kFossil, 0));
+  pc.connect_line(Pc::LineKind::kFossil, 0, nullptr);
+  EXPECT_TRUE(pc.modem_on_line(Pc::LineKind::kFossil, 0));
+}
+
 }  // namespace
 }  // namespace qpool::pc

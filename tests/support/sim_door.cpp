@@ -22,16 +22,30 @@ sim::SimFossil& SimDoor::open_remote(bool color) {
 
 sim::SimFossil& SimDoor::wire_remote(bool color) {
   fossil_ = std::make_unique<sim::SimFossil>(machine.pc(), 0);
+  set_remote(color);
   door::DoorState& st = door.state();
   st.fossil_mode = 1;
   st.fossil_port = 0;
   st.port_open = 1;
+  door.comm().comm_open(0);
+  return *fossil_;
+}
+
+void SimDoor::set_remote(bool color) {
+  door::DoorState& st = door.state();
   st.local_mode = 0;
   st.local_display_on = 1;
   st.ansi_enabled = 1;
   st.color_enabled = color ? 1 : 0;
-  door.comm().comm_open(0);
-  return *fossil_;
+}
+
+sim::SimLine& SimDoor::open_uart(int com, bool carrier, pc::Uart16550::Settings settings,
+                                 bool color) {
+  sim::SimLine& line = machine.attach_line(com, settings);
+  line.set_carrier(carrier);
+  set_remote(color);
+  door.comm().comm_open(static_cast<std::uint16_t>(com));
+  return line;
 }
 
 void SimDoor::open_local(bool color) {

@@ -38,7 +38,10 @@ constexpr KindByName kKindsByName[] = {{"PCBOARD", DropFileKind::PCBOARD_SYS},
 }  // namespace
 
 Door::Door(pc::Pc& pc)
-    : DoorParts(pc), DoorOutput(state_, screen_, comm_), DoorInput(pc, state_, comm_, *this) {}
+    : DoorParts(pc), DoorOutput(state_, screen_, comm_), DoorInput(pc, state_, comm_, *this) {
+  // Output waits poll the keyboard; the key read there is lost, while the sysop's keys work.
+  comm_.set_key_poll([this] { door_poll_key(); });
+}
 
 void Door::dos_write(std::string_view text) { pc_.dos_write_text(1, text); }
 
@@ -250,8 +253,8 @@ void Door::show_end_message(bool to_caller) {
 
 void Door::door_close() {
   if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) write_back_pcboard(call);
-  // Not built yet: when tx_blocked is set, the transmit ring of our own UART emptied with
-  // interrupts disabled, so that the close cannot wait on it.
+  // A blocked transmitter's queued output is thrown away, so the close cannot wait on it.
+  if (state_.tx_blocked == 1) comm_.comm_discard_output();
   const bool caller_there = state_.remote_down == 0;
   if (caller_there) {
     door_newline();
@@ -269,8 +272,9 @@ void Door::door_close() {
   open_ = false;
 }
 
+// A socket, a pipe or a pty without modem lines has nobody to hear the off-hook commands.
 void Door::hang_up_offhook() {
-  if (!(state_.port_open & 1)) return;
+  if (!(state_.port_open & 1) || !comm_.comm_modem_on_line()) return;
   comm_.comm_lower_dtr();
   pc_.delay_ms(2000);
   comm_.comm_raise_dtr();

@@ -4,107 +4,57 @@
 
 namespace qpool::door {
 
-namespace {
-// Registers of our UART, from its base address.
-constexpr std::uint16_t kTransmitHolding = 0;
-constexpr std::uint16_t kLineStatus = 5;
-constexpr std::uint16_t kModemStatus = 6;
-constexpr std::uint8_t kThrEmpty = 0x20;  // line status bit 5
-}  // namespace
+Comm::Comm(pc::Pc& pc, DoorState& state, LocalScreen& screen)
+    : pc_(pc),
+      state_(state),
+      screen_(screen),
+      // Every byte read through FOSSIL restarts the caller's idle count.
+      context_{pc, state, {}, [this] { tick_.door_reset_idle(); }},
+      none_(context_),
+      fossil_(context_),
+      uart_(context_),
+      tick_(pc, state, *this) {}
 
 Comm::~Comm() {
-  if (state_.vectors_hooked) {
-    tick_.remove();
-    screen_.remove_hooks();
-    pc_.dos_set_vector(pc::Pc::kBreakVector, previous_break_);
-    state_.vectors_hooked = 0;
-  }
-}
-
-pc::Regs Comm::fossil(std::uint8_t function, std::uint8_t al) {
-  pc::Regs regs;
-  regs.ax = pc::Regs::pair(function, al);
-  regs.dx = state_.fossil_port;
-  pc_.int86(pc::Pc::kSerialVector, regs);
-  return regs;
-}
-
-bool Comm::fossil_initialise(std::uint16_t request, std::uint16_t port) {
-  pc::Regs regs;
-  regs.ax = request;
-  regs.dx = port;
-  pc_.int86(pc::Pc::kSerialVector, regs);
-  return regs.ax == pc::fossil::kSignature;
+  if (state_.vectors_hooked) remove_hooks();
+  state_.vectors_hooked = 0;
 }
 
 void Comm::comm_send_text(std::string_view text) {
-  if (sending() && state_.fossil_mode == 1) {
-    for (char c : text::until_nul(text)) {
-      fossil(pc::fossil::kTransmit, static_cast<std::uint8_t>(c));
-    }
-  }
-  ctrl_k_seen = 0;
+  if (sending()) line_->send_text(text::until_nul(text));
+  state_.ctrl_k_seen = 0;
 }
 
 void Comm::comm_put_char(std::uint8_t byte) {
-  if (sending() && state_.fossil_mode == 1) fossil(pc::fossil::kTransmit, byte);
+  if (sending()) line_->put_char(byte);
 }
 
-std::uint16_t Comm::comm_rx_count() {
-  if (state_.fossil_mode != 1 || !(state_.port_open & 1)) return 0;
-  const pc::Regs regs = fossil(pc::fossil::kPeek);
-  return regs.ax == pc::fossil::kNothingWaiting ? 0 : static_cast<std::uint16_t>(regs.ax + 1);
-}
-
-std::uint16_t Comm::comm_get_byte() {
-  if (state_.fossil_mode != 1 || !(state_.port_open & 1)) return 0;
-  const pc::Regs regs = fossil(pc::fossil::kReceive);
-  tick_.door_reset_idle();  // every byte from the caller restarts the idle count
-  return regs.ax;
+std::uint16_t Comm::comm_tx_free() const {
+  if (!(state_.port_open & 1)) return 0;
+  return static_cast<std::uint16_t>(UartDriver::kTxCapacity - line_->tx_count());
 }
 
 std::uint16_t Comm::comm_carrier_present() {
-  if (state_.fossil_mode == 1)
-    return (fossil(pc::fossil::kStatus).al() & pc::fossil::kCarrierDetect) ? 1 : 0;
-  return 0;
+  return (line_->modem_status() & ModemStatus::kDcd) ? 1 : 0;
 }
 
-void Comm::comm_raise_dtr() {
-  if (state_.fossil_mode == 1) fossil(pc::fossil::kSetDtr, 1);
-  dtr_on = 1;
-}
-
-void Comm::comm_lower_dtr() {
-  if (state_.fossil_mode == 1) fossil(pc::fossil::kSetDtr, 0);
-  dtr_on = 0;
-}
-
+// Queued output is abandoned and the carrier is not required while the modem is commanded (it
+// has none then); each byte goes straight to the line and is drained before the next.
 void Comm::comm_modem_command(std::string_view text) {
+  line_->abandon_output();
+  state_.carrier_required = 0;
+  state_.drain_cycle_ticks = 5;
   for (char c : text::until_nul(text)) {
-    if (state_.fossil_mode == 1) fossil(pc::fossil::kTransmit, static_cast<std::uint8_t>(c));
+    line_->send_direct(static_cast<std::uint8_t>(c));
+    line_->drain();
   }
 }
 
-void Comm::comm_send_direct(std::uint8_t byte) {
-  if (state_.fossil_mode == 1) {
-    fossil(pc::fossil::kTransmit, byte);
-    return;
-  }
+void Comm::comm_discard_output() {
   pc_.disable_interrupts();
-  pc_.outp(static_cast<std::uint16_t>(state_.uart_base + kTransmitHolding), byte);
+  line_->discard_output();
+  state_.tx_xoff = 0;
   pc_.enable_interrupts();
-}
-
-void Comm::comm_wait_thr_empty() {
-  if (state_.fossil_mode == 1) return;
-  while (!(state_.keyboard_timed_out & 1) &&
-         !(pc_.inp(static_cast<std::uint16_t>(state_.uart_base + kLineStatus)) & kThrEmpty)) {
-  }
-}
-
-std::uint8_t Comm::comm_modem_status() {
-  if (state_.fossil_mode == 1) return fossil(pc::fossil::kStatus).al();
-  return pc_.inp(static_cast<std::uint16_t>(state_.uart_base + kModemStatus));
 }
 
 void Comm::install_break_hook() {
@@ -112,10 +62,27 @@ void Comm::install_break_hook() {
   pc_.dos_set_vector(pc::Pc::kBreakVector, [this](pc::Regs&) { state_.call_ended = 1; });
 }
 
-void Comm::comm_open(std::uint16_t /*com_port*/) {
-  // Not built yet: a port of our own (not local, not FOSSIL) selected, tested for carrier and set
-  // up.
-  ctrl_k_seen = 0;
+void Comm::remove_hooks() {
+  tick_.remove();
+  screen_.remove_hooks();
+  pc_.dos_set_vector(pc::Pc::kBreakVector, previous_break_);
+}
+
+// A local call has no line; a FOSSIL driver was found by the port option and its carrier is
+// left to the clock tick; our own UART is selected, tested for carrier and set up here.
+void Comm::comm_open(std::uint16_t com_port) {
+  if (state_.local_mode & 1) {
+    line_ = &none_;
+  } else if (state_.fossil_mode == 1) {
+    line_ = &fossil_;
+  } else {
+    line_ = uart_.open(com_port) ? static_cast<SerialLine*>(&uart_) : &none_;
+  }
+  state_.rx_flow_stopped = 0;
+  state_.tx_xoff = 0;
+  state_.tx_overflow = 0;
+  state_.ctrl_k_seen = 0;
+  state_.carrier_required = 1;
   tick_.install();
   screen_.install_hooks();
   install_break_hook();
@@ -124,18 +91,16 @@ void Comm::comm_open(std::uint16_t /*com_port*/) {
 
 void Comm::comm_close() {
   state_.tick_busy = 0;  // a tick the DOS shell left suspended runs again for the drain
-  if (!(state_.local_mode & 1) && (state_.port_open & 1) && state_.fossil_mode == 1) {
-    fossil(pc::fossil::kDrainOutput);
-    fossil(pc::fossil::release_for(static_cast<std::uint8_t>(state_.fossil_open_request >> 8)));
-  }
+  if (!(state_.local_mode & 1) && (state_.port_open & 1)) line_->close();
   state_.port_open = 0;
   if (state_.vectors_hooked) {
-    tick_.remove();
-    screen_.remove_hooks();
-    pc_.dos_set_vector(pc::Pc::kBreakVector, previous_break_);
+    pc_.disable_interrupts();
+    remove_hooks();
   }
   state_.vectors_hooked = 0;
+  pc_.enable_interrupts();
   tick_.speaker_off();
+  line_ = &none_;
 }
 
 }  // namespace qpool::door

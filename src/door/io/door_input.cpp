@@ -46,12 +46,16 @@ std::uint16_t DoorInput::door_get_remote_key() {
   return b;
 }
 
-std::uint16_t DoorInput::door_inkey() {
+std::uint16_t DoorInput::door_poll_key() {
   if (hooks_.check_time_left) hooks_.check_time_left();
   if (state_.status_refresh_due != 0 && hooks_.refresh_status) hooks_.refresh_status();
   last_key_source = 0;
   if (const std::uint16_t key = door_get_local_key(); key != 0) return key;
-  const std::uint16_t key = door_get_remote_key();
+  return door_get_remote_key();
+}
+
+std::uint16_t DoorInput::door_inkey() {
+  const std::uint16_t key = door_poll_key();
   // Nothing came: give the time slice away, so that a door waiting for a key costs no CPU.
   if (key == 0 && last_key_source == 0) pc_.give_up_time_slice();
   return key;

@@ -31,6 +31,9 @@ class DoorInput {
   void set_hooks(InputHooks hooks) { hooks_ = std::move(hooks); }
 
   std::uint16_t door_inkey();
+  // door_inkey without giving the time slice up: the keyboard poll of the output waits, which
+  // keep their own time.
+  std::uint16_t door_poll_key();
   std::uint16_t door_get_local_key();
   std::uint16_t door_get_remote_key();
   std::uint16_t door_wait_key();

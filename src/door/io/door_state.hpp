@@ -56,6 +56,21 @@ struct DoorState {
   std::uint16_t tx_blocked = 0;
   std::uint16_t tx_active = 0;  // 1 while our UART's transmitter runs on THR-empty interrupts
   std::uint8_t vectors_hooked = 0;
+
+  // The serial driver: the modem lines as last read and DTR as last set, the transmit flow
+  // control and the UART's kind, as the status page shows them; the rules of its waits.
+  std::uint16_t dsr_on = 0;
+  std::uint16_t dcd_on = 0;
+  std::uint16_t dtr_on = 0;
+  std::uint8_t tx_xoff = 0;             // the caller sent XOFF: output is paused
+  std::uint8_t tx_resume_pending = 0;   // output must be restarted after a pause
+  std::uint8_t rx_flow_stopped = 0;     // RTS dropped: the receive ring is full
+  std::uint16_t tx_overflow = 0;        // bytes refused by the transmit ring since the last wait
+  std::uint16_t tx_burst = 0;           // bytes per THR-empty interrupt: 15 with a FIFO, else 1
+  std::uint8_t ier_shadow = 0;          // 0Bh while transmitting, 0Dh while stopped
+  std::uint16_t ctrl_k_seen = 0;        // the caller sent Ctrl-K (never queued)
+  std::uint16_t carrier_required = 0;   // 0 while the modem is commanded without a carrier
+  std::uint16_t drain_cycle_ticks = 0;  // one drain cycle, in 55 ms steps
 };
 
 }  // namespace qpool::door

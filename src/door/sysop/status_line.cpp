@@ -186,7 +186,7 @@ void StatusLine::draw_help() {
 // shows the rest as clear (no FIFO burst, no XOFF, no overflow).
 PortView StatusLine::read_port() const {
   PortView port;
-  port.dtr_on = door_.comm().dtr_on;
+  port.dtr_on = door_.state().dtr_on;
   port.tx_blocked = door_.state().tx_blocked;
   if (door_.state().local_mode == 0 && door_.state().port_open == 1) {
     const std::uint8_t modem = door_.comm().comm_modem_status();

@@ -275,39 +275,18 @@ TEST_P(DoorTickTest, CloseTakesTheTickOffTheTimerVector) {
   EXPECT_EQ(chained, pc().pit().ticks_delivered());
 }
 
-// The far end of our own UART: a modem whose carrier a test drops, and what reached it.
-class ModemWire : public pc::Wire {
- public:
-  std::size_t send(std::span<const std::uint8_t> bytes) override {
-    sent.append(bytes.begin(), bytes.end());
-    return bytes.size();
-  }
-  std::size_t receive(std::span<std::uint8_t>) override { return 0; }
-  pc::ModemLines modem_lines() override { return {.cts = true, .dsr = true, .dcd = carrier}; }
-  void set_dtr(bool) override {}
-  void set_rts(bool) override {}
-
-  bool carrier = true;
-  std::string sent;
-};
-
 // On a port of our own the tick reads the carrier from the UART's modem status register, and
 // the warning's bell goes straight to its transmitter.
 TEST_P(DoorTickTest, OnOurUartTheCarrierComesFromTheModemStatusRegister) {
-  ModemWire wire;
-  pc::Uart16550 uart(wire);
-  pc::attach_uart(pc(), uart, 0x3F8, 4);
-  sim.open_local();
-  state().local_mode = 0;
-  state().port_open = 1;
-  state().uart_base = 0x3F8;
+  sim::SimLine& wire = sim.open_uart(1);
+  ASSERT_EQ(state().port_open, 1);
   door.door_set_keyboard_timeout(2, 6);
 
   poll_until(idle_minute(2) + 100);
   EXPECT_EQ(wire.sent, "\x07");
   EXPECT_FALSE(door.call_ended());
   const std::uint64_t dropped_at = pc().pit().ticks_delivered();
-  clock().at(clock().now_ms() + 1, [&] { wire.carrier = false; });
+  clock().at(clock().now_ms() + 1, [&] { wire.set_carrier(false); });
   poll_until(idle_minute(3) - 1);
   ASSERT_TRUE(door.call_ended());
   EXPECT_EQ(state().exit_reason, EXIT_CARRIER_LOST);

@@ -139,7 +139,7 @@ TEST_F(StatusLineTest, EmptyNodeTextStartsAtColumnOne) {
 
 TEST_F(StatusLineTest, AltHGoesThroughHelpAndPortBackToMain) {
   door_sys_caller();
-  sim.door.comm().dtr_on = 1;
+  sim.door.state().dtr_on = 1;
   status().refresh_status();
   const std::string main24 = row(24);
 
@@ -165,7 +165,7 @@ TEST_F(StatusLineTest, PortPageShowsHeldLinesAsZero) {
   door_sys_caller();
   sim.fossil_->set_carrier(false);
   sim.door.state().tx_blocked = 1;
-  sim.door.comm().dtr_on = 0;
+  sim.door.state().dtr_on = 0;
   sim.door.caller.error_corrected = 0;
   status().status_page = STATUS_COM - 1;
   status().next_status_page();
