@@ -25,11 +25,9 @@ struct Caller {
     session.config.status_line = "U\n";
     sim.machine.clock().set_idle_limit_ms(UINT64_MAX);  // the pauses add up over the iterations
     // The menu's key loop ends the call at its first poll: the draw alone is measured.
-    door::InputHooks hooks;
-    hooks.check_time_left = [this] {
+    sim.door.set_time_check([this] {
       if (end_at_poll) sim.door.state().call_ended = 1;
-    };
-    sim.door.set_hooks(hooks);
+    });
   }
 
   void run(const std::function<void(Session&)>& screen) {

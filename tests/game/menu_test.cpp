@@ -210,8 +210,7 @@ TEST_F(MainMenu, HundredsOfChoicesLeaveCallDepthAndMemoryWhereTheFirstLeftThem) 
   int polls = 0;
   int round = 0;
   Depth first, later;
-  door::InputHooks hooks;
-  hooks.check_time_left = [&] {
+  c.sim.door.set_time_check([&] {
     ++polls;
     Depth& d = round <= 1 ? first : later;
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
@@ -220,8 +219,7 @@ TEST_F(MainMenu, HundredsOfChoicesLeaveCallDepthAndMemoryWhereTheFirstLeftThem) 
     c.fossil.sent.clear();
     c.sim.machine.console().dos_text.clear();
     d.heap = mallinfo2().uordblks;
-  };
-  c.sim.door.set_hooks(hooks);
+  });
   // Each round: the instructions (two pages) and the top picks, then the menu again. Each round
   // schedules the next, so the machine holds the same state at the end of every round.
   auto& clock = c.sim.machine.clock();

@@ -10,6 +10,7 @@ sim::SimFossil& SimDoor::open_remote(bool color) {
   door.call.game_reads_drop_file = 1;
   door.caller.com_port = 1;
   door.caller.connect_speed = "38400";
+  door.caller.minutes_left = 1440;  // a day: no test of this fixture runs out of time
   std::string path = "DOOR.SYS";
   if (door.door_open(path, "PORT:F:1") != door::DOOR_OK) {
     throw std::logic_error("the simulated door did not open");

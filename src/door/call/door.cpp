@@ -113,8 +113,11 @@ void Door::start_call() {
   door_input_line[0] = 0;
   state_.status_line_drawing = 0;
   run_status_refresh();
-  // Not built yet: the caller's minutes cut short for a coming BBS event.
+  adjust_for_event();
   door_newline();
+  charge_time_before_door();
+  state_.time_limit_counted = 1;
+  set_time_check([this] { check_time_left(); });
   open_ = true;
 }
 
@@ -269,6 +272,8 @@ void Door::door_close() {
   state_.call_ended = 0;
   comm_.comm_close();
   state_.call_ended = ended;
+  state_.time_limit_counted = 0;
+  set_time_check({});
   open_ = false;
 }
 

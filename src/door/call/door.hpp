@@ -55,6 +55,15 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
   void door_set_keyboard_timeout(std::uint16_t warn_minutes, std::uint16_t disconnect_minute);
   void door_reset_idle();
 
+  // The caller's minutes, at minute resolution on the wall clock. Each refreshes call.clock_text.
+  int elapsed_minutes();
+  int current_minutes_left();
+  // Minutes from call.clock_text to the BBS's event; an earlier time of day is tomorrow's.
+  int minutes_to_event() const;
+  // Run first in every key poll from door_open to door_close: ends the call once the minutes are
+  // used up, and keeps a newer-layout PCBOARD.SYS told the minutes left.
+  void check_time_left();
+
   // Writes through DOS to the sysop's console directly: the door's output reaches nobody before it
   // is open.
   void dos_write(std::string_view text);
@@ -76,6 +85,8 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
   DoorOpenResult recognise_drop_file(std::string& path);
   DoorOpenResult read_drop_file(const std::string& original_path);
   void start_call();
+  void adjust_for_event();
+  void charge_time_before_door();
   DoorOpenResult open_fossil(std::string_view port_text);
   DoorOpenResult select_uart(std::string_view base_text, std::string_view irq_text);
   void show_end_message(bool to_caller);

@@ -28,7 +28,14 @@ class DoorInput {
   DoorInput(pc::Pc& pc, DoorState& state, Comm& comm, DoorOutput& out)
       : pc_(pc), state_(state), comm_(comm), out_(out) {}
 
-  void set_hooks(InputHooks hooks) { hooks_ = std::move(hooks); }
+  // Each hook is registered on its own, by the layer that owns it; an empty one removes it.
+  void set_time_check(std::function<void()> check) { hooks_.check_time_left = std::move(check); }
+  void set_status_refresh(std::function<void()> refresh) {
+    hooks_.refresh_status = std::move(refresh);
+  }
+  void set_sysop_key(std::function<bool(std::uint16_t)> dispatch) {
+    hooks_.sysop_key = std::move(dispatch);
+  }
 
   std::uint16_t door_inkey();
   // door_inkey without giving the time slice up: the keyboard poll of the output waits, which

@@ -33,6 +33,8 @@ struct DoorState {
   std::uint16_t status_line_drawing = 0;
   std::uint16_t local_beep_off = 0;
   std::uint16_t keyboard_timed_out = 0;
+  // 1 while the caller's minutes are checked at every key poll: from door_open to door_close.
+  std::uint16_t time_limit_counted = 0;
 
   // 1 while the clock tick is being handled, or while the sysop's DOS shell suspends it.
   std::uint16_t tick_busy = 0;

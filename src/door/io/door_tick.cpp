@@ -142,6 +142,16 @@ void DoorTick::speaker_off() {
   pc_.outp(pc::Pit8254::kSpeakerPort, static_cast<std::uint8_t>(gate & ~kSpeakerGate));
 }
 
+// The key poll checks the caller's minutes, so a door waiting for a key wakes when the wall
+// clock's minute turns: the first tick at or after it, with one tick more for the part of a tick
+// since the last one delivered.
+std::uint64_t DoorTick::ticks_to_next_clock_minute() const {
+  const pc::WallTime now = pc_.time_of_day();
+  const std::uint64_t ms = (60 - now.second) * 1000ULL - now.hundredths * 10ULL;
+  const std::uint64_t tick_ms_scaled = 65536000ULL;  // one tick is this many ms / kInputHz
+  return (ms * pc::Pit8254::kInputHz + tick_ms_scaled - 1) / tick_ms_scaled + 1;
+}
+
 // Counts ahead from the counters as they stand: the tone's end, the next carrier sample that can
 // differ, the next status minute and the next idle minute that warns or disconnects. Called
 // before every wait, so a reset of the idle count or new limits are seen at once.
@@ -149,6 +159,9 @@ std::uint64_t DoorTick::ticks_to_next_needed() const {
   if (state_.tick_busy == 1) return pc::Pc::kNoTickNeeded;  // the ticks only chain
   std::uint64_t next = pc::Pc::kNoTickNeeded;
   if (beep_on == 1) next = beep_ticks == 0 ? 0x10000 : beep_ticks;
+  if (state_.time_limit_counted == 1 && state_.call_ended == 0) {
+    next = std::min(next, ticks_to_next_clock_minute());
+  }
   if (state_.remote_down == 1) return next;
   if (carrier_watched() && !pc_.carrier_loss_wakes()) {
     next = std::min<std::uint64_t>(next, carrier_countdown == 0 ? 0x10000 : carrier_countdown);

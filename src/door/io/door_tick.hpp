@@ -9,7 +9,8 @@
 //
 // Most ticks only count. The tick tells the machine (Pc::set_tick_planner) how far ahead the next
 // tick lies that can change anything else, so that an idle door sleeps until then; the ticks in
-// between are delivered when it wakes and count the same.
+// between are delivered when it wakes and count the same. While the caller's minutes are counted,
+// the turn of the wall clock's minute is such a tick: the key poll then checks the time left.
 #include <cstdint>
 
 #include "door/io/door_state.hpp"
@@ -48,6 +49,8 @@ class DoorTick {
   // How many ticks after the last one the next tick falls that can change more than these
   // counters; Pc::kNoTickNeeded when none can.
   std::uint64_t ticks_to_next_needed() const;
+  // Ticks until the first one at or after the wall clock's next minute.
+  std::uint64_t ticks_to_next_clock_minute() const;
 
   // The handler's own counters.
   std::uint16_t tick_count = 0;          // ticks since the last tick-second

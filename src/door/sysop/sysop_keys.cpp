@@ -3,11 +3,8 @@
 namespace qpool::door {
 
 void SysopKeys::attach() {
-  door_.set_hooks(InputHooks{
-      .check_time_left = {},
-      .refresh_status = [this] { refresh_status(); },
-      .sysop_key = [this](std::uint16_t key) { return sysop_key(key); },
-  });
+  door_.set_status_refresh([this] { refresh_status(); });
+  door_.set_sysop_key([this](std::uint16_t key) { return sysop_key(key); });
 }
 
 bool SysopKeys::takes_board_flags() const {

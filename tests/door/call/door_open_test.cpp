@@ -114,7 +114,7 @@ TEST_F(DoorOpenTest, TheDropFileIsFoundWhateverCaseTheBbsUsed) {
 TEST_F(DoorOpenTest, ALocalCallOpensOnTheLocalScreenAndRecordsItsStart) {
   std::string path = write("door.sys", door_sys("COM0:"));
   int refreshes = 0;
-  door.set_hooks({.refresh_status = [&] { ++refreshes; }});
+  door.set_status_refresh([&] { ++refreshes; });
   ASSERT_EQ(door.door_open(path), DOOR_OK);
   EXPECT_TRUE(door.is_open());
   EXPECT_EQ(door.state().local_mode, 1);

@@ -17,13 +17,12 @@ class DoorInputTest : public ::testing::Test {
  protected:
   // A remote caller whose sysop dispatch takes F1 and records every key offered to it.
   DoorInputTest() : fossil(sim.open_remote()) {
-    door.set_hooks({.check_time_left = [this] { ++polls; },
-                    .refresh_status = [this] { door.state().status_refresh_due = 0; },
-                    .sysop_key =
-                        [this](std::uint16_t key) {
-                          offered.push_back(key);
-                          return key == kF1;
-                        }});
+    door.set_time_check([this] { ++polls; });
+    door.set_status_refresh([this] { door.state().status_refresh_due = 0; });
+    door.set_sysop_key([this](std::uint16_t key) {
+      offered.push_back(key);
+      return key == kF1;
+    });
   }
 
   std::vector<std::uint16_t> poll(int times) {
@@ -163,19 +162,20 @@ TEST_F(DoorInputTest, AnExtendedLocalKeyNobodyTakesEndsTheLine) {
 
 TEST_F(DoorInputTest, GetLineReturnsWhatWasTypedWhenTheCallEnds) {
   fossil.type("abc");
-  door.set_hooks({.check_time_left =
-                      [this] {
-                        if (++polls == 4) door.state().call_ended = 1;
-                      },
-                  .refresh_status = {},
-                  .sysop_key = {}});
+  door.set_time_check([this] {
+    if (++polls == 4) door.state().call_ended = 1;
+  });
+  door.set_status_refresh({});
+  door.set_sysop_key({});
   door.door_get_line();
   EXPECT_EQ(door.input_line(), "ABC");
 }
 
 TEST_F(DoorInputTest, GetLineDropsAStatusRefreshThatWasDue) {
   int refreshes = 0;
-  door.set_hooks({.check_time_left = {}, .refresh_status = [&] { ++refreshes; }, .sysop_key = {}});
+  door.set_time_check({});
+  door.set_status_refresh([&] { ++refreshes; });
+  door.set_sysop_key({});
   door.state().status_refresh_due = 1;
   fossil.type("\r");
   door.door_get_line();
