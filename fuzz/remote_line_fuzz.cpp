@@ -62,9 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       1, {.chip = o.is_16450 ? Uart16550::Chip::k16450 : Uart16550::Chip::k16550A});
   line.honours_rts = o.honours_rts;
   qpool::door::Door door(machine.pc());
-  door.set_hooks({.check_time_left = {},
-                  .refresh_status = {},
-                  .sysop_key = [](std::uint16_t) -> bool { std::abort(); }});
+  door.set_sysop_key([](std::uint16_t) -> bool { std::abort(); });
   qpool::door::DoorState& st = door.state();
   st.local_mode = 0;
   st.local_display_on = 1;
