@@ -67,31 +67,28 @@ void HostFossil::flush() {
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(sent));
 }
 
-// Sends everything, waiting for the line to take it; a line that hangs up or takes nothing for
-// a long while drops the rest.
-void HostFossil::send_all() {
+// Sends until no more than `left` bytes wait, waiting for the line to take them; a line that hangs
+// up drops what is left, and the wait ends at `give_up_ms` on the machine's clock.
+void HostFossil::send_until(std::size_t left, std::uint64_t give_up_ms) {
   flush();
-  const std::uint64_t give_up = clock_.now_ms() + kFlushPatienceMs;
-  while (!pending_.empty() && !line_->hung_up() && clock_.now_ms() < give_up) {
+  while (pending_.size() > left && !line_->hung_up() && clock_.now_ms() < give_up_ms) {
     pollfd p{line_->send_fd(), POLLOUT, 0};
     ::poll(&p, 1, 100);
     flush();
   }
+  if (line_->hung_up()) pending_.clear();
+}
+
+// Everything goes; what a line that takes nothing for a long while leaves is dropped.
+void HostFossil::send_all() {
+  send_until(0, clock_.now_ms() + kFlushPatienceMs);
   pending_.clear();
 }
 
 void HostFossil::transmit(std::uint8_t byte) {
   pending_.push_back(byte);
-  if (pending_.size() >= kSendAt) {
-    flush();
-    // Waiting for buffer room: the door stops until the line takes some.
-    while (pending_.size() >= kSendAt && !line_->hung_up()) {
-      pollfd p{line_->send_fd(), POLLOUT, 0};
-      ::poll(&p, 1, 100);
-      flush();
-    }
-    if (line_->hung_up()) pending_.clear();
-  }
+  // Waiting for buffer room: the door stops until the line takes some.
+  if (pending_.size() >= kSendAt) send_until(kSendAt - 1, UINT64_MAX);
 }
 
 std::uint8_t HostFossil::modem_status() {

@@ -30,6 +30,7 @@ class HostFossil {
   void service(pc::Regs& regs);
   void take_in();
   void transmit(std::uint8_t byte);
+  void send_until(std::size_t left, std::uint64_t give_up_ms);
   void send_all();
   std::uint8_t modem_status();
   std::uint8_t line_status() const;

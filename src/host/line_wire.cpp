@@ -25,18 +25,25 @@ bool is_socket(int fd) {
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// The door's own settings of a serial line: raw bytes both ways, the BBS's speed and character
-// format kept. CLOCAL keeps the kernel from acting on the carrier itself (the door watches DCD),
-// and HUPCL is cleared so that closing our descriptor never drops DTR: only the door decides that.
-termios raw_settings(termios t) {
+// Bytes pass untouched both ways: no echo, no canonical lines, no CR/LF translation, no tty flow
+// control, a read returns as soon as one byte is there.
+termios raw_bytes(termios t) {
   t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                       IXON | IXOFF | IXANY);
   t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);
-  t.c_cflag |= CLOCAL | CREAD;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
+  return t;
+}
+
+// The door's own settings of a serial line: raw bytes both ways, the BBS's speed and character
+// format kept. CLOCAL keeps the kernel from acting on the carrier itself (the door watches DCD),
+// and HUPCL is cleared so that closing our descriptor never drops DTR: only the door decides that.
+termios raw_settings(termios t) {
+  t = raw_bytes(t);
+  t.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CRTSCTS);
+  t.c_cflag |= CLOCAL | CREAD;
   return t;
 }
 
@@ -211,13 +218,7 @@ void StreamWire::set_dtr(bool on) {
 
 RawTerminal::RawTerminal(int fd) : fd_(fd) {
   if (!isatty(fd) || tcgetattr(fd, &saved_) != 0) return;
-  termios raw = saved_;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF | IXANY);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  const termios raw = raw_bytes(saved_);
   changed_ = tcsetattr(fd, TCSANOW, &raw) == 0;
 }
 

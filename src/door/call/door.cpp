@@ -174,6 +174,14 @@ std::uint16_t hex_value(std::string_view text) {
   return value;
 }
 
+// PORT:base:irq, a UART on IRQ 0 to 7 of the first interrupt controller; nothing for an IRQ
+// beyond them.
+std::optional<UartPort> uart_port_of(std::string_view base_text, std::string_view irq_text) {
+  const int irq = text::leading_decimal(irq_text.substr(0, 2));
+  if (irq >= 8) return std::nullopt;
+  return UartPort{hex_value(base_text), irq};
+}
+
 }  // namespace
 
 DoorOpenResult Door::parse_port_option(std::optional<std::string_view> word1,
@@ -204,9 +212,7 @@ std::optional<UartPort> uart_port_named(std::optional<std::string_view> word1,
   if (!word) return std::nullopt;
   const auto fields = port_fields(*word);
   if (!fields || is_fossil(*fields)) return std::nullopt;
-  const int irq = text::leading_decimal(fields->third.substr(0, 2));
-  if (irq >= 8) return std::nullopt;
-  return UartPort{hex_value(fields->second), irq};
+  return uart_port_of(fields->second, fields->third);
 }
 
 // PORT:F:n, the FOSSIL driver's port n-1; a driver answers the initialise request with 1954h.
@@ -229,12 +235,13 @@ DoorOpenResult Door::open_fossil(std::string_view port_text) {
 
 // PORT:base:irq, a UART of our own on IRQ 0 to 7 of the first interrupt controller.
 DoorOpenResult Door::select_uart(std::string_view base_text, std::string_view irq_text) {
-  const int irq = text::leading_decimal(irq_text.substr(0, 2));
-  if (irq >= 8) {
+  const auto port = uart_port_of(base_text, irq_text);
+  if (!port) {
     state_.local_mode = 1;
     return DOOR_ERR_PORT_OPTION;
   }
-  state_.uart_base = hex_value(base_text);
+  const int irq = port->irq;
+  state_.uart_base = port->base;
   state_.uart_irq = static_cast<std::uint16_t>(irq);
   state_.uart_vector = static_cast<std::uint8_t>(pc::Pic8259::kFirstVector + irq);
   state_.uart_irq_mask = static_cast<std::uint8_t>(1u << irq);
