@@ -184,15 +184,21 @@ void StatusLine::draw_help() {
 
 // Not every field exists yet on our own UART's driver; the seam reads what the port has today and
 // shows the rest as clear (no FIFO burst, no XOFF, no overflow).
-PortView StatusLine::read_port() const {
-  PortView port;
-  port.dtr_on = door_.state().dtr_on;
-  port.tx_blocked = door_.state().tx_blocked;
+// The port page reads the modem lines as the transmitter does, through comm_line_status, which
+// leaves them in the driver's fields; the FIFO, flow and queue fields are the driver's own.
+PortView StatusLine::read_port() {
   if (door_.state().local_mode == 0 && door_.state().port_open == 1) {
-    const std::uint8_t modem = door_.comm().comm_modem_status();
-    port.dcd_on = (modem & 0x80) ? 1 : 0;
-    port.dsr_on = (modem & 0x20) ? 1 : 0;
+    door_.comm().comm_line_status();
   }
+  const DoorState& st = door_.state();
+  PortView port;
+  port.tx_burst = st.tx_burst;
+  port.tx_xoff = st.tx_xoff;
+  port.tx_overflow = st.tx_overflow;
+  port.dcd_on = st.dcd_on;
+  port.dsr_on = st.dsr_on;
+  port.dtr_on = st.dtr_on;
+  port.tx_blocked = st.tx_blocked;
   return port;
 }
 

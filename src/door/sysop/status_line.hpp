@@ -49,7 +49,7 @@ class StatusLine {
   std::string row25_text;
 
  private:
-  PortView read_port() const;
+  PortView read_port();
   bool may_draw() const;
   void draw_node_field();
   void draw_page(std::uint16_t page);

@@ -164,14 +164,55 @@ TEST_F(StatusLineTest, AltHGoesThroughHelpAndPortBackToMain) {
 TEST_F(StatusLineTest, PortPageShowsHeldLinesAsZero) {
   door_sys_caller();
   sim.fossil_->set_carrier(false);
-  sim.door.state().tx_blocked = 1;
-  sim.door.state().dtr_on = 0;
   sim.door.caller.error_corrected = 0;
   status().status_page = STATUS_COM - 1;
   status().next_status_page();
   EXPECT_EQ(row(24),
-            row_of({{1, "1  DTE Baud: 19200"}, {20, " ErrCorr: No"}, {50, " CTS: 0 DCD: 0"}}));
-  EXPECT_EQ(row(25).substr(62, 1), "0");  // DTR
+            row_of({{1, "1  DTE Baud: 19200"}, {20, " ErrCorr: No"}, {50, " CTS: 1 DCD: 0"}}));
+}
+
+// The port page of a call on the UART reads the chip and the driver as they stand.
+TEST(StatusLinePortPage, ShowsTheUartTheModemLinesAndTheDriversFlow) {
+  using Chip = pc::Uart16550::Chip;
+  struct Case {
+    Chip chip;
+    bool cts, carrier;
+    std::uint8_t xoff;
+    std::uint16_t overflow;
+    std::string uart, row24_lines, row25_lines;
+    bool flow, queue_full;
+  };
+  const Case cases[] = {
+      {Chip::k16550A, true, true, 0, 0, " Uart   : 16550A FIFO enabled", " CTS: 1 DCD: 1",
+       " DSR: 1 DTR: 1", false, false},
+      {Chip::k16450, false, true, 1, 0x100, " Uart   : 8250/16450", " CTS: 0 DCD: 1",
+       " DSR: 1 DTR: 1", true, false},
+      {Chip::k16550A, true, false, 0, 3, " Uart   : 16550A FIFO enabled", " CTS: 1 DCD: 0",
+       " DSR: 1 DTR: 1", false, true},
+  };
+  for (const Case& k : cases) {
+    test::SimDoor sim;
+    SysopKeys keys(sim.door);
+    keys.attach();
+    sim::SimLine& line = sim.open_uart(1, true, {.chip = k.chip});
+    sim.door.caller.connect_speed = "2400";
+    line.set_cts(k.cts);
+    line.set_carrier(k.carrier);
+    sim.door.state().tx_xoff = k.xoff;
+    sim.door.state().tx_overflow = k.overflow;
+    keys.status().status_page = STATUS_COM - 1;
+    keys.status().next_status_page();
+    const std::string r24 = sim.machine.row_text(24);
+    const std::string r25 = sim.machine.row_text(25);
+    EXPECT_EQ(r25.substr(19, k.uart.size()), k.uart);
+    EXPECT_EQ(r24.substr(49, 14), k.row24_lines);
+    EXPECT_EQ(r25.substr(49, 14), k.row25_lines);
+    EXPECT_EQ(r25.substr(66, 4), k.flow ? "FLOW" : "    ");
+    EXPECT_EQ(r24.substr(66, 11), k.queue_full ? "TQUEUE FULL" : "           ");
+    if (k.flow) {
+      EXPECT_EQ(sim.machine.cell(25, 67).attr, kHighlight);
+    }
+  }
 }
 
 TEST_F(StatusLineTest, DrawingLeavesTheCallersCursorAttributeAndWindow) {
