@@ -13,6 +13,7 @@
 #include "host/line_map.hpp"
 #include "host/signals.hpp"
 #include "host/terminal_console.hpp"
+#include "pc/bios_keys.hpp"
 
 namespace qpool::host {
 
@@ -80,13 +81,16 @@ HostMachine::HostMachine(const ConsoleMaker& make_console)
 
 // A remote caller who is gone drops the line's carrier, and the door's carrier watch ends the
 // call as a lost carrier. Without a remote line the sysop's terminal is the only line: its
-// hang-up, like SIGHUP, ends the call as Ctrl-Break does. SIGTERM (a BBS shutting down) and
-// SIGINT end it as Ctrl-Break does.
+// hang-up, like SIGHUP, ends the call as Ctrl-Break does. SIGINT ends it as Ctrl-Break does.
+// SIGTERM (a BBS shutting down) is the sysop's F8 (press_sysop_exit).
 void HostMachine::check_host_events() {
   const CallSignal signal = SignalWatch::take();
+  if (signal == CallSignal::SHUTDOWN) press_sysop_exit();
+  if (sysop_exit_unread()) ctrl_break();
   const bool console_gone = console_->hung_up() && !console_hang_up_seen_;
   if (console_gone) console_hang_up_seen_ = true;
-  if (signal == CallSignal::NONE && !console_gone) return;
+  const bool breaks = signal == CallSignal::HANG_UP || signal == CallSignal::BREAK;
+  if (!breaks && !console_gone) return;
   bool remote = false;
   if (fossil_) remote = true;
   for (const auto& wire : uart_wires_) remote = remote || wire->opened();
@@ -95,9 +99,40 @@ void HostMachine::check_host_events() {
     for (const auto& wire : uart_wires_) wire->hang_up();
     return;
   }
-  if (signal == CallSignal::NONE && remote) return;  // the sysop's screen went; the call goes on
+  if (!breaks && remote) return;  // the sysop's screen went; the call goes on
+  ctrl_break();
+}
+
+void HostMachine::ctrl_break() {
   pc::Regs regs;
   pc_.int86(pc::Pc::kBreakVector, regs);
+}
+
+// F8 goes into the PC's keyboard buffer, which the door reads whether the node has a sysop's
+// terminal or not: the call ends at the door's next key poll, with the sysop's closing message.
+void HostMachine::press_sysop_exit() {
+  if (sysop_exit_since_ms_) return;
+  sysop_exit_since_ms_ = clock_.now_ms();
+  sysop_exit_pushed_ = false;
+}
+
+// A door that reads no key for a while (a pause, a long save) is not left to run on after the
+// BBS asked it to end: the call is broken off as by Ctrl-Break. A buffer full of the sysop's
+// keys takes the F8 once the door has read one of them.
+bool HostMachine::sysop_exit_unread() {
+  if (!sysop_exit_since_ms_) return false;
+  pc::Keyboard& keyboard = pc_.keyboard();
+  if (!sysop_exit_pushed_ && keyboard.has_room()) {
+    keyboard.push(pc::bios_keys::kF8);
+    sysop_exit_pushed_ = true;
+  }
+  if (sysop_exit_pushed_ && !keyboard.waiting()) {
+    sysop_exit_since_ms_.reset();  // the door has read it
+    return false;
+  }
+  if (clock_.now_ms() - *sysop_exit_since_ms_ < kSysopExitPatienceMs) return false;
+  sysop_exit_since_ms_.reset();
+  return true;
 }
 
 HostMachine::~HostMachine() { finish(); }

@@ -44,6 +44,13 @@ class HostMachine {
   void check_host_events();
 
  private:
+  // How long the F8 of a SIGTERM may wait unread in the keyboard buffer.
+  static constexpr std::uint64_t kSysopExitPatienceMs = 2000;
+
+  void ctrl_break();
+  void press_sysop_exit();
+  bool sysop_exit_unread();
+
   HostClock clock_;
   std::unique_ptr<pc::SysopConsole> console_;
   // The UARTs and their wires outlive the PC that reaches them.
@@ -54,6 +61,9 @@ class HostMachine {
   std::unique_ptr<RawTerminal> raw_output_;
   std::unique_ptr<HostFossil> fossil_;
   bool console_hang_up_seen_ = false;
+  // Since SIGTERM came, while its F8 waits for room in the keyboard buffer or for the door.
+  std::optional<std::uint64_t> sysop_exit_since_ms_;
+  bool sysop_exit_pushed_ = false;
 };
 
 // The machine for this run. `fossil_port` is the FOSSIL port the door's port option names, if it

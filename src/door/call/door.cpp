@@ -110,6 +110,7 @@ void Door::start_call() {
   call.clock_text = read_clock_text(now);
   call.start_time = call.clock_text;
   comm_.comm_open(caller.com_port);
+  run_status_blank();
   door_input_line[0] = 0;
   state_.status_line_drawing = 0;
   run_status_refresh();

@@ -50,6 +50,11 @@ class DoorInput {
   void run_status_refresh() {
     if (hooks_.refresh_status) hooks_.refresh_status();
   }
+  // Blanks the status line's rows, which the door does once, before it first draws them.
+  void set_status_blank(std::function<void()> blank) { status_blank_ = std::move(blank); }
+  void run_status_blank() {
+    if (status_blank_) status_blank_();
+  }
 
   // The line `door_get_line` filled: at most 127 characters and a NUL.
   std::array<char, 128> door_input_line{};
@@ -69,6 +74,7 @@ class DoorInput {
   Comm& comm_;
   DoorOutput& out_;
   InputHooks hooks_;
+  std::function<void()> status_blank_;
 };
 
 }  // namespace qpool::door

@@ -1,7 +1,10 @@
 #pragma once
 // The sysop's keys and status line on the local screen: registers the status-line refresh and the
-// sysop key dispatch in the door's key poll when the call opens. The status bar's keys (Alt-H,
-// Alt-N, Alt-X) are taken; the other function keys are not built yet and go to the game.
+// sysop key dispatch in the door's key poll when the call opens. The keys end the call (F8), switch
+// the local screen off and on (F9), chat with the caller (F10), page through the status bar
+// (Alt-H) and toggle the flags a PCBoard-like board reads back (F3, F4, F7, Alt-N, Alt-X).
+#include <cstddef>
+
 #include "door/call/door.hpp"
 #include "door/sysop/status_line.hpp"
 
@@ -27,6 +30,11 @@ class SysopKeys {
  private:
   // PCBoard's flags exist only for the drop files that PCBoard-like boards read back.
   bool takes_board_flags() const;
+  // The flag turned over; with PCBOARD.SYS also written into its image at `offset`.
+  std::uint16_t toggle_flag(std::uint16_t value, std::size_t offset);
+  void end_call();
+  void toggle_local_display();
+  void toggle_board_flag(std::uint16_t key);
 
   Door& door_;
   StatusLine status_;
