@@ -82,10 +82,10 @@ HostMachine::HostMachine(const ConsoleMaker& make_console)
 // A remote caller who is gone drops the line's carrier, and the door's carrier watch ends the
 // call as a lost carrier. Without a remote line the sysop's terminal is the only line: its
 // hang-up, like SIGHUP, ends the call as Ctrl-Break does. SIGINT ends it as Ctrl-Break does.
-// SIGTERM (a BBS shutting down) is the sysop's F8 (press_sysop_exit).
+// SIGTERM (a BBS shutting down) is the sysop's F8 (note_shutdown).
 void HostMachine::check_host_events() {
   const CallSignal signal = SignalWatch::take();
-  if (signal == CallSignal::SHUTDOWN) press_sysop_exit();
+  if (signal == CallSignal::SHUTDOWN) note_shutdown();
   if (sysop_exit_unread()) ctrl_break();
   const bool console_gone = console_->hung_up() && !console_hang_up_seen_;
   if (console_gone) console_hang_up_seen_ = true;
@@ -108,17 +108,19 @@ void HostMachine::ctrl_break() {
   pc_.int86(pc::Pc::kBreakVector, regs);
 }
 
-// F8 goes into the PC's keyboard buffer, which the door reads whether the node has a sysop's
-// terminal or not: the call ends at the door's next key poll, with the sysop's closing message.
-void HostMachine::press_sysop_exit() {
+// SIGTERM: F8 goes into the PC's keyboard buffer, which the door reads whether the node has a
+// sysop's terminal or not, so that the call ends at the door's next key poll with the sysop's
+// closing message. A second SIGTERM while the first F8 waits adds nothing.
+void HostMachine::note_shutdown() {
   if (sysop_exit_since_ms_) return;
   sysop_exit_since_ms_ = clock_.now_ms();
   sysop_exit_pushed_ = false;
 }
 
-// A door that reads no key for a while (a pause, a long save) is not left to run on after the
-// BBS asked it to end: the call is broken off as by Ctrl-Break. A buffer full of the sysop's
-// keys takes the F8 once the door has read one of them.
+// Puts the F8 in the buffer once it has room (a buffer full of the sysop's keys takes it when the
+// door has read one of them); true once it has waited unread past its patience, so that a door
+// that reads no key for a while (a pause, a long save) does not run on after the BBS asked it to
+// end: the call is then broken off as by Ctrl-Break.
 bool HostMachine::sysop_exit_unread() {
   if (!sysop_exit_since_ms_) return false;
   pc::Keyboard& keyboard = pc_.keyboard();

@@ -48,7 +48,7 @@ class HostMachine {
   static constexpr std::uint64_t kSysopExitPatienceMs = 2000;
 
   void ctrl_break();
-  void press_sysop_exit();
+  void note_shutdown();
   bool sysop_exit_unread();
 
   HostClock clock_;
