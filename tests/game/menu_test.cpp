@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "door/sysop/sysop_keys.hpp"
 #include "game/menu.hpp"
+#include "pc/bios_keys.hpp"
 #include "screen_fixture.hpp"
 #include "sim/sim_clock.hpp"
 
@@ -194,6 +196,22 @@ TEST_F(MainMenu, AnEndedCallEndsTheMenuWithCodeOne) {
   c.fossil.sent.clear();
   EXPECT_EQ(run_menu(), 1);
   EXPECT_EQ(c.fossil.sent, "");
+}
+
+// The sysop's F8 while the menu waits for the caller's choice: the menu gets no key, the program
+// ends as for any ended call, and the caller reads the sysop's closing message.
+TEST_F(MainMenu, TheSysopsF8EndsTheCallAtTheMenuWithTheSysopsMessage) {
+  door::SysopKeys sysop{c.sim.door};
+  sysop.attach();
+  c.sim.machine.clock().at(5000, [&] { c.sim.machine.press(pc::bios_keys::kF8); });
+  EXPECT_EQ(run_menu(), 1);
+  EXPECT_EQ(c.sim.door.state().exit_reason, door::EXIT_SYSOP);
+  EXPECT_TRUE(c.screen()->matches_file(expected_screen("main_menu_colour")));  // nothing chosen
+  c.fossil.sent.clear();
+  c.sim.door.door_close();
+  EXPECT_NE(c.fossil.sent.find("\r\n\x07Sysop has requested your return to the board..."),
+            std::string::npos)
+      << c.fossil.sent;
 }
 
 // What a key poll of the menu loop sees: how deep the stack is and how much heap is in use. The
