@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "door/call/pcboard_image.hpp"
 #include "pc/bios_keys.hpp"
 #include "support/pcboard_bytes.hpp"
 #include "support/sim_door.hpp"
