@@ -151,6 +151,8 @@ void HostMachine::attach_fossil(std::uint16_t port) {
     std::string error;
     line = TtyWire::open(*device, error);
     if (!line) std::fprintf(stderr, "qpool: cannot open the caller's line %s\n", error.c_str());
+  } else {
+    std::fprintf(stderr, "qpool: no line is mapped to FOSSIL port %u\n", port);
   }
   if (line) fossil_ = std::make_unique<HostFossil>(pc_, clock_, std::move(line), port);
 }

@@ -13,8 +13,11 @@ std::optional<std::string> device_for_com(int com, const EnvReader& env) {
   if (com < 1 || com > 4) return std::nullopt;
   const std::string variable = "QPOOL_COM" + std::to_string(com);
   const char* set = env(variable.c_str());
-  if (set != nullptr && *set != '\0') return std::string(set);
-  return "/dev/ttyS" + std::to_string(com - 1);
+  if (set == nullptr) return "/dev/ttyS" + std::to_string(com - 1);
+  // Set but empty: the sysop took the line away (or a door entry's variable came out empty); the
+  // default device may be the machine's own console, so it is not opened instead.
+  if (*set == '\0') return std::nullopt;
+  return std::string(set);
 }
 
 std::optional<std::string> device_for_base(std::uint16_t base, const EnvReader& env) {

@@ -49,8 +49,12 @@ TEST(LineMap, TheSysopMovesACOMNumberWithItsBaseAndFossilPort) {
   EXPECT_EQ(device_for_com(2, env), "/dev/ttyS1");
 }
 
-TEST(LineMap, AnEmptySettingKeepsTheDefault) {
-  EXPECT_EQ(device_for_com(2, environment({{"QPOOL_COM2", ""}})), "/dev/ttyS1");
+TEST(LineMap, AnEmptySettingMapsNoDeviceRatherThanTheDefault) {
+  const EnvReader env = environment({{"QPOOL_COM2", ""}});
+  EXPECT_EQ(device_for_com(2, env), std::nullopt);
+  EXPECT_EQ(device_for_base(0x2F8, env), std::nullopt);
+  EXPECT_EQ(device_for_fossil_port(1, env), std::nullopt);
+  EXPECT_EQ(device_for_com(1, env), "/dev/ttyS0");
 }
 
 }  // namespace
