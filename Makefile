@@ -8,7 +8,7 @@ FUZZ_BUILD ?= fuzz-build
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all build asan demo test bench fuzz fuzz-build format clean
+.PHONY: all build asan demo test long-test bench fuzz fuzz-build format clean
 
 all: build
 
@@ -27,8 +27,13 @@ demo: build
 	cd $(DEMO_DIR) && ../qpool
 
 test: build asan
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE long
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE long
+
+# The tests that take minutes (label "long", about 6.5 minutes in all, run side by side). In the
+# sanitizer build: `cd build-asan && QPOOL_LONG_TESTS=1 ctest -L long`.
+long-test: build
+	cd $(BUILD) && QPOOL_LONG_TESTS=1 ctest --output-on-failure -j $(JOBS) -L long
 
 bench: build
 	$(BUILD)/bench/qpool_bench

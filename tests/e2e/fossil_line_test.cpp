@@ -1,92 +1,146 @@
 // The real door serving a caller on standard input and output through its FOSSIL driver (a BBS
-// that redirects the door's standard I/O to the caller's socket), on the bundled demo pool.
+// that redirects the door's standard I/O to the caller), on the bundled demo pool: the caller's
+// socket, or a pseudo-terminal in its cooked default that is also the door's controlling terminal.
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <filesystem>
 
 #include <chrono>
-#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
 
-#include "support/drop_file_text.hpp"
+#include "support/demo_call.hpp"
 #include "support/line_run.hpp"
-#include "support/temp_dir.hpp"
 
 namespace qpool::test {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
-class FossilLine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::copy(fs::path(QPOOL_SOURCE_DIR) / "examples/demo-pool", dir_.path);
-    // A remote caller: the drop file names a COM port, the option puts it on FOSSIL port 0.
-    dir_.write("DOOR.SYS", DoorSys::remote("COM1:", "DANA WHITLOCK").text());
-  }
-  // Every file of the pool's folder with its bytes.
-  std::map<std::string, std::string> files() const {
-    std::map<std::string, std::string> all;
-    for (const auto& entry : fs::directory_iterator(dir_.path)) {
-      all[entry.path().filename().string()] = dir_.read(entry.path().filename());
-    }
-    return all;
-  }
+struct StdioLine {
+  const char* name;
+  CallerLine line;
+};
+void PrintTo(const StdioLine& line, std::ostream* out) { *out << line.name; }
 
-  TempDir dir_;
+const StdioLine kLines[] = {
+    {"Socket", CallerLine::SOCKET_ON_STDIO},
+    {"Pty", CallerLine::PTY_ON_STDIO},
 };
 
-TEST_F(FossilLine, ACallerOnStandardIoPlaysMakeSelectionsToTheFarewell) {
-  LineRun run({.dir = dir_.path, .args = {"DOOR.SYS", "PORT:F:1"}, .env = {}});
-  ASSERT_TRUE(run.wait_for("M A I N     M E N U", 30s)) << run.screen().text() << run.errors();
-  run.type("M");
-  ASSERT_TRUE(run.wait_for("(1,2,T,Q)")) << run.screen().text();
-  run.type("1T22");
-  ASSERT_TRUE(run.wait_for("IS THE INFORMATION CORRECT?")) << run.screen().text();
-  run.type("Y");
-  ASSERT_TRUE(run.wait_for("M A I N     M E N U")) << run.screen().text();
-  run.type("Q");
-  ASSERT_TRUE(run.wait_for("P I C K M A S T E R")) << run.screen().text();
-  run.type(" ");
-  ASSERT_TRUE(run.wait_for("Thanks for playing")) << run.screen().text();
+LineOptions fossil_call(const DemoPool& pool, CallerLine line) {
+  // A remote caller: the drop file names a COM port, the option puts it on FOSSIL port 0.
+  return {.dir = pool.path(), .args = {"DOOR.SYS", "PORT:F:1"}, .env = {}, .line = line};
+}
+
+// A pty handed over as the caller's line is raw for the call and in its cooked modes again after.
+void expect_line_given_back(const LineRun& run) {
+  if (!run.on_pty()) return;
+  EXPECT_TRUE(same_modes(run.modes_before(), run.modes_after()))
+      << "before: " << describe_modes(run.modes_before())
+      << "\nafter:  " << describe_modes(run.modes_after());
+}
+
+class FossilLine : public ::testing::TestWithParam<StdioLine> {
+ protected:
+  DemoPool pool_{"COM1:"};
+};
+
+TEST_P(FossilLine, ACallerOnStandardIoPlaysMakeSelectionsToTheFarewell) {
+  const auto before = pool_.files();
+  LineRun run(fossil_call(pool_, GetParam().line));
+  ASSERT_TRUE(reach_make_selections(run));
+  ASSERT_TRUE(pick_and_leave(run));
   const PtyExit end = run.wait_exit();
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0) << run.errors();
   EXPECT_NE(run.output().find("Returning to system, Please wait..."), std::string::npos);
+  EXPECT_TRUE(picks_saved(pool_, before));
+  expect_line_given_back(run);
+  EXPECT_TRUE(run.session_gone());
 }
 
-// The caller leaves in the middle of make selections, by hanging up or by the BBS's signals: the
-// door ends as for a lost carrier or a sysop's end, with code 1, and saves nothing of the call.
-TEST_F(FossilLine, ACallerWhoGoesMidScreenEndsTheDoorWithNothingSaved) {
-  const std::pair<const char*, int> ways[] = {
-      {"hang-up", 0}, {"SIGHUP", SIGHUP}, {"SIGTERM", SIGTERM}};
-  for (const auto& [way, sig] : ways) {
-    SCOPED_TRACE(way);
-    const auto before = files();
-    LineRun run({.dir = dir_.path, .args = {"DOOR.SYS", "PORT:F:1"}, .env = {}});
-    ASSERT_TRUE(run.wait_for("M A I N     M E N U", 30s)) << run.screen().text();
-    run.type("M");
-    ASSERT_TRUE(run.wait_for("(1,2,T,Q)")) << run.screen().text();
-    run.type("12");
-    const auto start = std::chrono::steady_clock::now();
-    if (sig == 0) {
-      run.hang_up();
-    } else {
-      run.send_signal(sig);
-    }
-    const PtyExit end = run.wait_exit(20s);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(end.exited) << "signal " << end.signal;
-    EXPECT_EQ(end.code, 1) << run.errors();
-    EXPECT_LT(took, 12s);
-    EXPECT_EQ(files(), before);  // nothing saved, nothing left behind
+INSTANTIATE_TEST_SUITE_P(Stdio, FossilLine, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The ways a caller leaves in the middle of make selections: hanging up, or the BBS's signals
+// (SIGHUP for a hang-up it saw, SIGTERM when it shuts down).
+struct Leaving {
+  const char* name;
+  int signal;  // 0: the caller's side of the line closes
+};
+void PrintTo(const Leaving& way, std::ostream* out) { *out << way.name; }
+
+const Leaving kWays[] = {{"HangUp", 0}, {"Sighup", SIGHUP}, {"Sigterm", SIGTERM}};
+
+bool sent_a_closing_message(const std::string& output) {
+  return output.find("Returning to system, Please wait...") != std::string::npos ||
+         output.find("Sysop has requested your return to the board...") != std::string::npos;
+}
+
+class FossilCallerLeaves : public ::testing::TestWithParam<std::tuple<StdioLine, Leaving>> {
+ protected:
+  DemoPool pool_{"COM1:"};
+};
+
+// The door ends with code 1 and saves nothing of the call; a caller still on the line after
+// SIGTERM reads the closing message, one who hung up gets none.
+TEST_P(FossilCallerLeaves, MidScreenEndsTheDoorWithNothingSaved) {
+  const auto& [line, way] = GetParam();
+  const auto before = pool_.files();
+  LineRun run(fossil_call(pool_, line.line));
+  ASSERT_TRUE(reach_make_selections(run));
+  run.type("12");
+  const auto start = std::chrono::steady_clock::now();
+  if (way.signal == 0) {
+    run.hang_up();
+  } else {
+    run.send_signal(way.signal);
   }
+  const PtyExit end = run.wait_exit(20s);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(end.exited) << "signal " << end.signal;
+  EXPECT_EQ(end.code, 1) << run.errors();
+  EXPECT_LT(took, 12s);
+  EXPECT_EQ(changed_files(before, pool_.files()), "");  // nothing saved, nothing left behind
+  EXPECT_TRUE(run.session_gone());
+  if (way.signal == SIGHUP) {
+    EXPECT_FALSE(sent_a_closing_message(run.output()));
+  }
+  if (way.signal == SIGTERM) {
+    EXPECT_TRUE(sent_a_closing_message(run.output())) << run.output();
+  }
+  if (way.signal != 0) expect_line_given_back(run);
 }
 
-TEST_F(FossilLine, AFossilPortWhoseDeviceCannotBeOpenedSaysWhichAndEnds) {
-  LineRun run(
-      {.dir = dir_.path, .args = {"DOOR.SYS", "PORT:F:2"}, .env = {"QPOOL_COM2=/nonexistent/tty"}});
+INSTANTIATE_TEST_SUITE_P(Stdio, FossilCallerLeaves,
+                         ::testing::Combine(::testing::ValuesIn(kLines),
+                                            ::testing::ValuesIn(kWays)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  std::get<1>(info.param).name;
+                         });
+
+// A BBS shutting down ends the call as the sysop's F8 does: the caller is told so.
+// Disabled: SIGTERM still ends the call as Ctrl-Break does until the sysop's F8 is built.
+TEST(FossilShutdown, DISABLED_SigtermGivesTheCallerTheSysopsClosingMessage) {
+  DemoPool pool("COM1:");
+  LineRun run(fossil_call(pool, CallerLine::SOCKET_ON_STDIO));
+  ASSERT_TRUE(run.wait_for("M A I N     M E N U", 30s)) << run.screen().text();
+  run.send_signal(SIGTERM);
+  const PtyExit end = run.wait_exit(20s);
+  EXPECT_EQ(end.code, 1);
+  EXPECT_NE(run.output().find("\r\n\aSysop has requested your return to the board..."),
+            std::string::npos)
+      << run.screen().text();
+}
+
+TEST(FossilPort, AFossilPortWhoseDeviceCannotBeOpenedSaysWhichAndEnds) {
+  DemoPool pool("COM1:");
+  LineRun run({.dir = pool.path(),
+               .args = {"DOOR.SYS", "PORT:F:2"},
+               .env = {"QPOOL_COM2=/nonexistent/tty"}});
   const PtyExit end = run.wait_exit();
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 1);

@@ -2,87 +2,219 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace qpool::test {
 
 namespace {
+
 using Clock = std::chrono::steady_clock;
+
+// What a read of the line gave.
+enum class Read { BYTES, NOTHING, CLOSED };
+
+// The test's environment with the run's own variables after it (a later one wins in getenv).
+std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+void close_on_exec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
+
+// Everything the child needs, built before the fork: after it the child only sets up its
+// descriptors and calls exec.
+struct ChildProgram {
+  ChildProgram(const LineOptions& options, std::vector<std::string> extra_env)
+      : program(options.program.string()), dir(options.dir.string()) {
+    args.push_back(program);
+    args.insert(args.end(), options.args.begin(), options.args.end());
+    extra_env.insert(extra_env.begin(), options.env.begin(), options.env.end());
+    env = child_environment(extra_env);
+    argv = pointers(args);
+    envp = pointers(env);
+  }
+  // In the child: runs the door, or ends the child with 127.
+  [[noreturn]] void exec() const {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (chdir(dir.c_str()) == 0) execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+
+  std::string program;
+  std::string dir;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
+int make_errors_file(std::filesystem::path& path) {
+  char name[] = "/tmp/qpline-err-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  path = name;
+  return fd;
+}
+
 }  // namespace
 
-LineRun::LineRun(const LineOptions& options) {
+LineRun::LineRun(const LineOptions& options) : start_(Clock::now()) {
+  if (options.line == CallerLine::SOCKET_ON_STDIO) {
+    start_socket(options);
+  } else {
+    start_pty(options);
+  }
+}
+
+void LineRun::start_socket(const LineOptions& options) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     throw std::runtime_error("socketpair failed");
   }
-  char name[] = "/tmp/qpline-err-XXXXXX";
-  const int err = mkstemp(name);
-  errors_ = name;
-  std::vector<std::string> args{options.program.string()};
-  args.insert(args.end(), options.args.begin(), options.args.end());
-  std::vector<std::string> env = options.env;
+  const int err = make_errors_file(errors_);
+  const ChildProgram child(options, {});
   pid_ = fork();
   if (pid_ == 0) {
     setsid();  // no controlling terminal: nothing for a sysop's screen
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
     dup2(pair[1], STDIN_FILENO);
     dup2(pair[1], STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    if (chdir(options.dir.c_str()) != 0) _exit(127);
-    for (std::string& e : env) putenv(e.data());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    child.exec();
   }
   ::close(err);
   ::close(pair[1]);
   caller_ = pair[0];
 }
 
+void LineRun::start_pty(const LineOptions& options) {
+  int master = -1;
+  int slave = -1;
+  winsize size{24, 80, 0, 0};
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  close_on_exec(master);
+  close_on_exec(slave);
+  tcgetattr(master, &before_);
+  pty_ = true;
+  const bool device = options.line == CallerLine::PTY_DEVICE;
+  std::vector<std::string> extra;
+  if (device) extra.push_back(options.device_variable + "=" + ptsname(master));
+  const int err = make_errors_file(errors_);
+  const ChildProgram child(options, extra);
+  pid_ = fork();
+  if (pid_ == 0) {
+    setsid();
+    if (device) {
+      // Standard input and output lead nowhere; the door opens the line by its name.
+      const int null = ::open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+    } else {
+      ioctl(slave, TIOCSCTTY, 0);  // the caller's pty is the door's controlling terminal
+      dup2(slave, STDIN_FILENO);
+      dup2(slave, STDOUT_FILENO);
+    }
+    dup2(err, STDERR_FILENO);
+    child.exec();
+  }
+  ::close(err);
+  caller_ = master;
+  if (device) {
+    slave_ = slave;
+  } else {
+    ::close(slave);
+  }
+}
+
 LineRun::~LineRun() {
-  if (!reaped_ && pid_ > 0) {
-    kill(pid_, SIGKILL);
+  if (pid_ > 0) {
+    if (!reaped_) kill(pid_, SIGKILL);
     reap(true);
+    if (!session_gone()) kill(-pid_, SIGKILL);  // whatever the door left behind
   }
   if (caller_ >= 0) ::close(caller_);
+  if (slave_ >= 0) ::close(slave_);
   std::filesystem::remove(errors_);
 }
 
 void LineRun::type(std::string_view keys) {
   if (caller_ < 0) return;
-  [[maybe_unused]] const ssize_t n = ::send(caller_, keys.data(), keys.size(), MSG_NOSIGNAL);
+  while (!keys.empty()) {
+    const ssize_t n = pty_ ? ::write(caller_, keys.data(), keys.size())
+                           : ::send(caller_, keys.data(), keys.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    keys.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 void LineRun::hang_up() {
   if (caller_ >= 0) ::close(caller_);
+  if (slave_ >= 0) ::close(slave_);
   caller_ = -1;
+  slave_ = -1;
 }
 
 void LineRun::send_signal(int sig) {
   if (!reaped_) kill(pid_, sig);
 }
 
-bool LineRun::read_some(std::chrono::milliseconds timeout) {
-  if (caller_ < 0) return false;
-  pollfd p{caller_, POLLIN, 0};
-  if (::poll(&p, 1, static_cast<int>(timeout.count())) != 1) return true;
+std::chrono::milliseconds LineRun::arrival(std::size_t offset) const {
+  const auto later = std::upper_bound(arrivals_.begin(), arrivals_.end(), offset,
+                                      [](std::size_t at, const auto& a) { return at < a.first; });
+  return later == arrivals_.begin() ? std::chrono::milliseconds(0) : std::prev(later)->second;
+}
+
+namespace {
+
+// Waits up to `timeout` for the line and reads what is there.
+Read read_line(int fd, std::string& into, std::chrono::milliseconds timeout) {
+  if (fd < 0) return Read::CLOSED;
+  pollfd p{fd, POLLIN, 0};
+  const int ready = ::poll(&p, 1, static_cast<int>(timeout.count()));
+  if (ready == 0 || (ready < 0 && errno == EINTR)) return Read::NOTHING;
   char buffer[4096];
-  const ssize_t n = ::read(caller_, buffer, sizeof buffer);
-  if (n <= 0) return false;
-  const std::string_view bytes(buffer, static_cast<std::size_t>(n));
-  output_ += bytes;
-  screen_.feed_cp437(bytes);
-  return true;
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Read::NOTHING;
+  if (n <= 0) return Read::CLOSED;  // end of file, or EIO: nobody holds the pty's slave any more
+  into.assign(buffer, static_cast<std::size_t>(n));
+  return Read::BYTES;
+}
+
+}  // namespace
+
+// True while the line is open.
+bool LineRun::read_some(std::chrono::milliseconds timeout) {
+  std::string bytes;
+  const Read got = read_line(caller_, bytes, timeout);
+  if (got == Read::BYTES) {
+    arrivals_.emplace_back(output_.size(), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               Clock::now() - start_));
+    output_ += bytes;
+    screen_.feed_cp437(bytes);
+  }
+  return got != Read::CLOSED;
 }
 
 bool LineRun::wait_for(std::string_view text, std::chrono::milliseconds timeout) {
@@ -111,6 +243,12 @@ PtyExit LineRun::wait_exit(std::chrono::milliseconds timeout) {
     }
     if (!read_some(std::chrono::milliseconds(20))) ::usleep(20'000);
   }
+  // What the door sent last is still on its way through the line.
+  for (;;) {
+    const std::size_t had = output_.size();
+    if (!read_some(std::chrono::milliseconds(100)) || output_.size() == had) break;
+  }
+  if (pty_ && caller_ >= 0) tcgetattr(caller_, &after_);
   if (WIFEXITED(status_)) {
     end.exited = true;
     end.code = WEXITSTATUS(status_);
@@ -119,6 +257,8 @@ PtyExit LineRun::wait_exit(std::chrono::milliseconds timeout) {
   }
   return end;
 }
+
+bool LineRun::session_gone() const { return kill(-pid_, 0) != 0 && errno == ESRCH; }
 
 std::string LineRun::errors() const {
   std::ifstream in(errors_, std::ios::binary);
