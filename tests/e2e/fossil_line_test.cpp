@@ -65,14 +65,17 @@ INSTANTIATE_TEST_SUITE_P(Stdio, FossilLine, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The ways a caller leaves in the middle of make selections: hanging up, or the BBS's signals
-// (SIGHUP for a hang-up it saw, SIGTERM when it shuts down).
+// (SIGHUP for a hang-up it saw, SIGTERM when it shuts down). A door started with SIGHUP ignored
+// learns of the hang-up from the line alone.
 struct Leaving {
   const char* name;
   int signal;  // 0: the caller's side of the line closes
+  bool sighup_ignored = false;
 };
 void PrintTo(const Leaving& way, std::ostream* out) { *out << way.name; }
 
-const Leaving kWays[] = {{"HangUp", 0}, {"Sighup", SIGHUP}, {"Sigterm", SIGTERM}};
+const Leaving kWays[] = {
+    {"HangUp", 0}, {"HangUpWithSighupIgnored", 0, true}, {"Sighup", SIGHUP}, {"Sigterm", SIGTERM}};
 
 bool sent_a_closing_message(const std::string& output) {
   return output.find("Returning to system, Please wait...") != std::string::npos ||
@@ -89,7 +92,9 @@ class FossilCallerLeaves : public ::testing::TestWithParam<std::tuple<StdioLine,
 TEST_P(FossilCallerLeaves, MidScreenEndsTheDoorWithNothingSaved) {
   const auto& [line, way] = GetParam();
   const auto before = pool_.files();
-  LineRun run(fossil_call(pool_, line.line));
+  LineOptions options = fossil_call(pool_, line.line);
+  options.sighup_ignored = way.sighup_ignored;
+  LineRun run(options);
   ASSERT_TRUE(reach_make_selections(run));
   run.type("12");
   const auto start = std::chrono::steady_clock::now();

@@ -47,7 +47,9 @@ void close_on_exec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 // descriptors and calls exec.
 struct ChildProgram {
   ChildProgram(const LineOptions& options, std::vector<std::string> extra_env)
-      : program(options.program.string()), dir(options.dir.string()) {
+      : program(options.program.string()),
+        dir(options.dir.string()),
+        sighup_ignored(options.sighup_ignored) {
     args.push_back(program);
     args.insert(args.end(), options.args.begin(), options.args.end());
     extra_env.insert(extra_env.begin(), options.env.begin(), options.env.end());
@@ -59,12 +61,18 @@ struct ChildProgram {
   [[noreturn]] void exec() const {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    if (sighup_ignored) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(SIGHUP, &ignore, nullptr);
+    }
     if (chdir(dir.c_str()) == 0) execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
 
   std::string program;
   std::string dir;
+  bool sighup_ignored;
   std::vector<std::string> args;
   std::vector<std::string> env;
   std::vector<char*> argv;

@@ -33,6 +33,8 @@ struct LineOptions {
   CallerLine line = CallerLine::SOCKET_ON_STDIO;
   // PTY_DEVICE: the variable that names the slave's path to the door.
   std::string device_variable = "QPOOL_COM1";
+  // The door starts with SIGHUP ignored, as nohup and some BBSes start it.
+  bool sighup_ignored = false;
   std::filesystem::path program = QPOOL_BINARY;
 };
 
