@@ -28,9 +28,14 @@ constexpr const char* kTimeoutMessage = "\r\n\aAutomatic disconnect, Keyboard Ti
 constexpr double kEarly = 2.0;
 constexpr double kLate = 3.0;
 
-void skip_unless_long_tests() {
-  if (std::getenv("QPOOL_LONG_TESTS") == nullptr) GTEST_SKIP() << "a long test: make long-test";
-}
+// Skips the test unless the long tests were asked for.
+template <typename Base>
+class LongTest : public Base {
+ protected:
+  void SetUp() override {
+    if (std::getenv("QPOOL_LONG_TESTS") == nullptr) GTEST_SKIP() << "a long test: make long-test";
+  }
+};
 
 ::testing::AssertionResult at_idle_minute(milliseconds when, int minute) {
   const double seconds = static_cast<double>(when.count()) / 1000.0;
@@ -53,8 +58,9 @@ std::vector<std::size_t> bells(const std::string& output, std::size_t from) {
 // A caller on COM1 (a pty) reaches the main menu and types nothing more: a bell at idle minutes
 // 2, 3, 4 and 5, and at minute 6 (about 6 min 10 s) the bell, the disconnect message and the end
 // of the call, with nothing saved.
-TEST(IdleCall, ACallerAtTheMainMenuIsWarnedAndThenDisconnected) {
-  skip_unless_long_tests();
+using IdleCall = LongTest<::testing::Test>;
+
+TEST_F(IdleCall, ACallerAtTheMainMenuIsWarnedAndThenDisconnected) {
   DemoPool pool("COM1:");
   const auto before = pool.files();
   LineRun run(
@@ -97,10 +103,9 @@ const SilentCall kSilentCalls[] = {
     {"HeadlessLocal", "COM0:", {"DOOR.SYS"}, false},
 };
 
-class NobodyThere : public ::testing::TestWithParam<SilentCall> {};
+class NobodyThere : public LongTest<::testing::TestWithParam<SilentCall>> {};
 
 TEST_P(NobodyThere, TheCallEndsByTheInactivityTimeout) {
-  skip_unless_long_tests();
   DemoPool pool(GetParam().com);
   const auto before = pool.files();
   const auto start = std::chrono::steady_clock::now();
