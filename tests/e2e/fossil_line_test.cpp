@@ -88,7 +88,7 @@ class FossilCallerLeaves : public ::testing::TestWithParam<std::tuple<StdioLine,
 };
 
 // The door ends with code 1 and saves nothing of the call; a caller still on the line after
-// SIGTERM reads the closing message, one who hung up gets none.
+// SIGTERM reads a closing message, one who hung up gets none.
 TEST_P(FossilCallerLeaves, MidScreenEndsTheDoorWithNothingSaved) {
   const auto& [line, way] = GetParam();
   const auto before = pool_.files();
@@ -115,6 +115,10 @@ TEST_P(FossilCallerLeaves, MidScreenEndsTheDoorWithNothingSaved) {
   }
   if (way.signal == SIGTERM) {
     EXPECT_TRUE(sent_a_closing_message(run.output())) << run.output();
+    // And which: SIGTERM at a prompt is the sysop's F8, so the caller is told the sysop ended it.
+    EXPECT_NE(run.output().find("\r\n\aSysop has requested your return to the board..."),
+              std::string::npos)
+        << run.output();
   }
   if (way.signal != 0) expect_line_given_back(run);
 }
@@ -126,20 +130,6 @@ INSTANTIATE_TEST_SUITE_P(Stdio, FossilCallerLeaves,
                            return std::string(std::get<0>(info.param).name) +
                                   std::get<1>(info.param).name;
                          });
-
-// A BBS shutting down ends the call as the sysop's F8 does: the caller is told so.
-// Disabled: SIGTERM still ends the call as Ctrl-Break does until the sysop's F8 is built.
-TEST(FossilShutdown, DISABLED_SigtermGivesTheCallerTheSysopsClosingMessage) {
-  DemoPool pool("COM1:");
-  LineRun run(fossil_call(pool, CallerLine::SOCKET_ON_STDIO));
-  ASSERT_TRUE(run.wait_for("M A I N     M E N U", 30s)) << run.screen().text();
-  run.send_signal(SIGTERM);
-  const PtyExit end = run.wait_exit(20s);
-  EXPECT_EQ(end.code, 1);
-  EXPECT_NE(run.output().find("\r\n\aSysop has requested your return to the board..."),
-            std::string::npos)
-      << run.screen().text();
-}
 
 TEST(FossilPort, AFossilPortWhoseDeviceCannotBeOpenedSaysWhichAndEnds) {
   DemoPool pool("COM1:");

@@ -54,8 +54,7 @@ TEST_F(DoorInTmux, AltHShowsTheHelpPageThenThePortPageThenTheMainPage) {
 }
 
 // F8 ends the call: the sysop's closing message, and the code of an ended call.
-// Disabled: the sysop's F8 is not built yet.
-TEST_F(DoorInTmux, DISABLED_F8EndsTheCallWithTheSysopsClosingMessage) {
+TEST_F(DoorInTmux, F8EndsTheCallWithTheSysopsClosingMessage) {
   ASSERT_TRUE(at_main_menu());
   session_->send_keys("F8");
   const std::optional<int> code = session_->wait_exit(15s);
