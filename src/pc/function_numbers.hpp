@@ -31,9 +31,15 @@ constexpr std::uint8_t kVector = 0x21;
 constexpr std::uint8_t kBreakVector = 0x23;
 constexpr std::uint8_t kDisplayChar = 0x02;  // DL the byte, to the ANSI driver
 constexpr std::uint8_t kWriteHandle = 0x40;  // BX handle, CX count, DS:DX data; AX bytes written
+// AL kLoadAndExecute: DS:DX the program's name, ES:BX its parameter block with the command tail;
+// returns once the program has ended, the carry flag set and AX the error when it cannot start.
+constexpr std::uint8_t kExec = 0x4B;
+constexpr std::uint8_t kLoadAndExecute = 0x00;
 constexpr std::uint16_t kStandardOutput = 1;
 constexpr std::uint16_t kStandardError = 2;
-constexpr std::uint16_t kInvalidHandle = 6;  // the error code in AX when the carry flag is set
+// Error codes in AX when the carry flag is set.
+constexpr std::uint16_t kFileNotFound = 2;
+constexpr std::uint16_t kInvalidHandle = 6;
 }  // namespace dos
 
 // A FOSSIL driver, interrupt 14h, DX the port (0 = COM1).

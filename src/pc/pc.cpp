@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/until_nul.hpp"
+
 namespace qpool::pc {
 
 namespace {
@@ -81,9 +83,44 @@ void Pc::dos_service(Regs& regs) {
         regs.carry = true;
       }
       break;
+    case dos::kExec:
+      exec_program(regs);
+      break;
     default:
       break;
   }
+}
+
+// While the program runs the machine waits on its clock, as it does for a key; the program
+// itself has the console, so no key is taken from it and nothing is drawn on it.
+void Pc::exec_program(Regs& regs) {
+  const auto text = [](std::span<const std::uint8_t> bytes) {
+    return std::string(text::until_nul(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  };
+  if (regs.al() != dos::kLoadAndExecute ||
+      !programs_->start_program(text(regs.data), text(regs.tail))) {
+    regs.ax = dos::kFileNotFound;
+    regs.carry = true;
+    return;
+  }
+  while (programs_->program_running()) {
+    step_while_program_runs();
+    clock_.wait_until(next_wake_ms());
+  }
+  step_while_program_runs();  // the ticks that fell by its end, and what the line brought
+  regs.carry = false;
+}
+
+// Part of the machine's own step, under the same guard: a port access in a handler does not
+// step the machine again.
+void Pc::step_while_program_runs() {
+  if (servicing_) return;
+  servicing_ = true;
+  deliver_ticks();
+  for (const auto& step : device_steps_) step();
+  deliver_interrupts();
+  servicing_ = false;
 }
 
 void Pc::bios_set_cursor(int row, int col) {
@@ -157,6 +194,16 @@ std::uint16_t Pc::dos_write_handle(std::uint16_t handle, std::span<const std::ui
 void Pc::dos_write_text(std::uint16_t handle, std::string_view text) {
   dos_write_handle(handle,
                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+bool Pc::dos_exec(std::string_view program, std::string_view tail) {
+  const std::string name(program);
+  Regs regs;
+  regs.ax = Regs::pair(dos::kExec, dos::kLoadAndExecute);
+  regs.data = std::span(reinterpret_cast<const std::uint8_t*>(name.c_str()), name.size() + 1);
+  regs.tail = std::span(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size());
+  int86(kDosVector, regs);
+  return !regs.carry;
 }
 
 void Pc::dos_set_vector(std::uint8_t vector, Handler handler) {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "pc/keyboard.hpp"
 #include "pc/pic8259.hpp"
 #include "pc/pit8254.hpp"
+#include "pc/program_host.hpp"
 #include "pc/sysop_console.hpp"
 #include "pc/vector_table.hpp"
 #include "pc/video.hpp"
@@ -72,6 +75,19 @@ class Pc {
   void dos_write_text(std::uint16_t handle, std::string_view text);
   Handler dos_get_vector(std::uint8_t vector) const { return vectors_.get(vector); }
   void dos_set_vector(std::uint8_t vector, Handler handler);
+  // Runs `program` with the command tail `tail` through DOS's EXEC and returns once it has
+  // ended; false when it could not be started. Meanwhile the console is the program's, and the
+  // timer's ticks and the devices' work go on (a UART keeps receiving); the ticks are delivered
+  // in order, as they fall due, before EXEC returns.
+  bool dos_exec(std::string_view program, std::string_view tail);
+
+  // The environment the program was started with and the programs EXEC runs come from the
+  // program host; without one there are no variables and nothing starts. The host must live as
+  // long as the PC.
+  void set_program_host(ProgramHost& host) { programs_ = &host; }
+  std::optional<std::string> environment(std::string_view name) const {
+    return programs_->environment(name);
+  }
 
   // The I/O port bus.
   void map_ports(std::uint16_t first, std::uint16_t last, PortDevice device);
@@ -135,6 +151,8 @@ class Pc {
   void timer_service(Regs& regs);
   void keyboard_service(Regs& regs);
   void dos_service(Regs& regs);
+  void exec_program(Regs& regs);
+  void step_while_program_runs();
   void deliver_ticks();
   void deliver_interrupts();
   void wait_until(std::uint64_t deadline_ms);
@@ -142,6 +160,8 @@ class Pc {
 
   Clock& clock_;
   SysopConsole& console_;
+  ProgramHost no_programs_;
+  ProgramHost* programs_ = &no_programs_;
   VectorTable vectors_;
   Video video_;
   Keyboard keyboard_;

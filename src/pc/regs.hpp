@@ -1,7 +1,6 @@
 #pragma once
 // The register set handed to an interrupt service: the 16-bit general registers, the carry and
-// zero flags that services answer with, and the buffer that a DOS write-to-handle request points
-// at.
+// zero flags that services answer with, and the buffers that a DOS request points at.
 #include <cstdint>
 #include <span>
 
@@ -11,7 +10,8 @@ struct Regs {
   std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
   bool carry = false;
   bool zero = false;
-  std::span<const std::uint8_t> data;  // DS:DX of a write to a handle
+  std::span<const std::uint8_t> data;  // DS:DX of a write to a handle, or a program's name
+  std::span<const std::uint8_t> tail;  // the command tail in a program run's parameter block
 
   std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
   std::uint8_t al() const { return static_cast<std::uint8_t>(ax); }

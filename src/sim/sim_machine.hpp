@@ -1,7 +1,7 @@
 #pragma once
 // The simulated machine of the tests: a PC on a clock that moves only by what the program waits,
-// with a scripted local keyboard, a screen that tests read cell by cell, and serial ports on
-// scripted lines.
+// with a scripted local keyboard, a screen that tests read cell by cell, serial ports on scripted
+// lines, and an environment and programs of the test's own.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "pc/uart16550.hpp"
 #include "sim/sim_clock.hpp"
 #include "sim/sim_line.hpp"
+#include "sim/sim_programs.hpp"
 
 namespace qpool::sim {
 
@@ -49,11 +50,12 @@ class SimConsole : public pc::SysopConsole {
 
 class SimMachine {
  public:
-  SimMachine() : pc_(clock_, console_) {}
+  SimMachine() : pc_(clock_, console_) { pc_.set_program_host(programs_); }
 
   pc::Pc& pc() { return pc_; }
   SimClock& clock() { return clock_; }
   SimConsole& console() { return console_; }
+  SimPrograms& programs() { return programs_; }
 
   // Types ordinary keys on the local keyboard (each byte one key).
   void type(std::string_view keys);
@@ -80,6 +82,7 @@ class SimMachine {
 
   SimClock clock_;
   SimConsole console_;
+  SimPrograms programs_{clock_};
   std::array<Port, 4> ports_;  // before the PC, which holds on to them until it goes
   pc::Pc pc_;
 };

@@ -1,6 +1,7 @@
 #include "door/sysop/sysop_keys.hpp"
 
 #include "door/call/pcboard_image.hpp"
+#include "door/sysop/dos_shell.hpp"
 #include "door/sysop/sysop_chat.hpp"
 #include "pc/bios_keys.hpp"
 
@@ -37,6 +38,9 @@ bool SysopKeys::sysop_key(std::uint16_t key) {
       return true;
     case pc::bios_keys::kF9:
       toggle_local_display();
+      return true;
+    case pc::bios_keys::kF5:
+      dos_shell(door_, status_);
       return true;
     case pc::bios_keys::kF10:
       sysop_chat(door_);
