@@ -76,14 +76,19 @@ HostMachine::HostMachine(const ConsoleMaker& make_console)
     : console_(make_console(clock_)), pc_(clock_, *console_) {
   SignalWatch::install();
   clock_.add_input(SignalWatch::wake_fd(), [] {});
+  programs_ = std::make_unique<HostPrograms>(clock_, dynamic_cast<TerminalConsole*>(console_.get()),
+                                             SignalWatch::wake_fd());
+  pc_.set_program_host(*programs_);
   pc_.add_device_step([this] { check_host_events(); });
 }
 
 // A remote caller who is gone drops the line's carrier, and the door's carrier watch ends the
 // call as a lost carrier. Without a remote line the sysop's terminal is the only line: its
 // hang-up, like SIGHUP, ends the call as Ctrl-Break does. SIGINT ends it as Ctrl-Break does.
-// SIGTERM (a BBS shutting down) is the sysop's F8 (note_shutdown).
+// SIGTERM (a BBS shutting down) is the sysop's F8 (note_shutdown). While a program the sysop
+// started has the terminal, all of this waits until it ends.
 void HostMachine::check_host_events() {
+  if (programs_->running()) return;
   const CallSignal signal = SignalWatch::take();
   if (signal == CallSignal::SHUTDOWN) note_shutdown();
   if (sysop_exit_unread()) ctrl_break();

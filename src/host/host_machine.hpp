@@ -10,6 +10,7 @@
 #include "host/device_wire.hpp"
 #include "host/host_clock.hpp"
 #include "host/host_fossil.hpp"
+#include "host/host_programs.hpp"
 #include "host/line_wire.hpp"
 #include "pc/pc.hpp"
 #include "pc/sysop_console.hpp"
@@ -56,6 +57,7 @@ class HostMachine {
   // The UARTs and their wires outlive the PC that reaches them.
   std::vector<std::unique_ptr<DeviceWire>> uart_wires_;
   std::vector<std::unique_ptr<pc::Uart16550>> uarts_;
+  std::unique_ptr<HostPrograms> programs_;  // made once the signal watch is in place
   pc::Pc pc_;
   std::unique_ptr<RawTerminal> raw_input_;
   std::unique_ptr<RawTerminal> raw_output_;

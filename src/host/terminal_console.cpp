@@ -268,7 +268,7 @@ void TerminalConsole::draw_row(int row) {
 }
 
 void TerminalConsole::render(const pc::Video& video) {
-  if (!active_ || hung_up_) return;
+  if (!active_ || lent_ || hung_up_) return;
   set_term(screen_);
   for (int row = 0; row < std::min(pc::Video::kRows, LINES); ++row) {
     const auto first = shown_.begin() + row * pc::Video::kCols;
@@ -289,8 +289,13 @@ void TerminalConsole::show() {
 
 // A window that changed its size is drawn again whole at once, from the cells last shown.
 void TerminalConsole::follow_resize() {
-  if (!g_resized || !active_ || hung_up_) return;
+  if (!g_resized || !active_ || lent_ || hung_up_) return;
   g_resized = 0;
+  redraw_whole();
+}
+
+// At the window's size now, every cell last shown, whatever the terminal shows at present.
+void TerminalConsole::redraw_whole() {
   winsize size{};
   if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
   set_term(screen_);
@@ -302,7 +307,7 @@ void TerminalConsole::follow_resize() {
 
 // Every byte waiting on the terminal, through the decoder into the queue.
 void TerminalConsole::read_keys() {
-  if (!active_) return;
+  if (!active_ || lent_) return;
   bool got_any = false;
   std::uint8_t buffer[256];
   for (pollfd probe{fd_, POLLIN, 0}; poll(&probe, 1, 0) > 0 && (probe.revents & POLLIN);) {
@@ -354,7 +359,7 @@ void TerminalConsole::pump(pc::Keyboard& keyboard) {
 bool TerminalConsole::take_break() { return keys_.take_break(); }
 
 void TerminalConsole::beep() {
-  if (!active_ || hung_up_) return;
+  if (!active_ || lent_ || hung_up_) return;
   set_term(screen_);
   ::beep();
 }
@@ -367,8 +372,34 @@ void TerminalConsole::dos_output(std::span<const std::uint8_t> bytes) {
   if (dos_text_.size() > kMaxDosText) dos_text_.erase(0, dos_text_.size() - kMaxDosText);
 }
 
+// The program's mode is kept by curses for take_back(); the sysop's is the one found at start.
+void TerminalConsole::lend() {
+  if (!active_ || lent_) return;
+  lent_ = true;
+  clock_.remove_input(fd_);  // its keys are the program's now
+  set_term(screen_);
+  def_prog_mode();
+  keypad(stdscr, FALSE);
+  endwin();
+  tcsetattr(fd_, TCSADRAIN, &saved_mode_);
+}
+
+void TerminalConsole::take_back() {
+  if (!lent_) return;
+  lent_ = false;
+  set_term(screen_);
+  reset_prog_mode();
+  keypad(stdscr, TRUE);
+  keys_in_ = KeyDecoder(terminfo_key_strings());  // nothing half-read from before
+  if (!hung_up_) {
+    clock_.add_input(fd_, [this] { read_keys(); });
+    redraw_whole();
+  }
+}
+
 void TerminalConsole::restore() {
   if (!active_) return;
+  lent_ = false;
   active_ = false;
   clock_.remove_input(fd_);
   set_term(screen_);

@@ -46,6 +46,15 @@ class TerminalConsole : public pc::SysopConsole {
   void dos_output(std::span<const std::uint8_t> bytes) override;
   void restore() override;
 
+  // Gives the terminal to another program in the modes the sysop had it in, out of full-screen
+  // mode, and stops reading it and drawing on it; take_back() puts the door's modes back and
+  // draws the whole screen again, since the program has drawn over it.
+  void lend();
+  void take_back();
+  bool lent() const { return lent_; }
+  // The descriptor of the sysop's terminal, for a program to run on it.
+  int terminal_fd() const { return fd_; }
+
  private:
   enum class ColourMode { kSixteen, kEight, kMono };
 
@@ -56,6 +65,7 @@ class TerminalConsole : public pc::SysopConsole {
   void draw_row(int row);
   void show();
   void follow_resize();
+  void redraw_whole();
   void read_keys();
   void take_decoded();
   void watch_for_hang_up(bool got_any);
@@ -66,6 +76,7 @@ class TerminalConsole : public pc::SysopConsole {
   ::screen* screen_ = nullptr;
   termios saved_mode_{};
   bool active_ = false;
+  bool lent_ = false;
   bool hung_up_ = false;
   int idle_wakeups_ = 0;
   ColourMode colours_ = ColourMode::kMono;

@@ -1,0 +1,169 @@
+// The sysop's F5 with the real door in tmux: the door leaves the terminal to the program COMSPEC
+// names, the sysop's Ctrl-C reaches that program and not the door, and the door comes back to
+// its call afterwards.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/drop_file_text.hpp"
+#include "support/temp_dir.hpp"
+
+extern char** environ;
+
+namespace qpool::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Runs tmux with `args` and gives what it wrote on standard output; nothing when it failed. The
+// output goes through a file: the server a command starts keeps the client's standard output,
+// so a pipe would never end.
+std::optional<std::string> tmux(const std::vector<std::string>& args) {
+  std::vector<std::string> all{"tmux"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::FILE* out = std::tmpfile();
+  if (out == nullptr) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "tmux", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned == 0) waitpid(pid, &status, 0);
+  std::string text;
+  std::rewind(out);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+  std::fclose(out);
+  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+bool tmux_present() { return tmux({"-V"}).has_value(); }
+
+// One tmux server of the test's own, with one 80x25 pane running `command`.
+class TmuxPane {
+ public:
+  // A pane that has ended stays, so that its exit status can be read.
+  TmuxPane(const std::string& command, const TempDir& dir)
+      : socket_("qpool-shell-test-" + std::to_string(getpid())) {
+    const fs::path config = dir.write("tmux.conf", "set -g remain-on-exit on\n");
+    ok_ = tmux({"-L", socket_, "-f", config.string(), "new-session", "-d", "-x", "80", "-y", "25",
+                "-c", dir.path.string(), "-s", "door", command})
+              .has_value();
+  }
+  ~TmuxPane() { tmux({"-L", socket_, "kill-server"}); }
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  bool ok() const { return ok_; }
+  std::string screen() const {
+    return tmux({"-L", socket_, "capture-pane", "-p", "-t", "door"}).value_or("");
+  }
+  std::string format(const std::string& what) const {
+    std::string value =
+        tmux({"-L", socket_, "display-message", "-p", "-t", "door", what}).value_or("");
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+  void keys(const std::string& keys) const {
+    tmux({"-L", socket_, "send-keys", "-t", "door", keys});
+  }
+  bool dead() const { return format("#{pane_dead}") == "1"; }
+
+  // Waits for `ready` on the screen, at most `limit`.
+  bool wait_for(const std::function<bool(const std::string&)>& ready,
+                std::chrono::milliseconds limit = 20s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (ready(screen())) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit = 20s) const {
+    return wait_for([&](const std::string& s) { return s.find(text) != std::string::npos; }, limit);
+  }
+
+ private:
+  std::string socket_;
+  bool ok_ = false;
+};
+
+bool exists_within(const fs::path& file, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!fs::exists(file)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+// A script for a command interpreter: it says where it is, notes its process group and the
+// terminal's foreground group, and waits; Ctrl-C makes it note that it had it and end.
+constexpr std::string_view kShellScript = R"(#!/bin/sh
+trap 'echo interrupted > "$SHELL_DIR/interrupted"; exit 0' INT
+echo "IN THE SYSOP SHELL"
+set -- $(cat /proc/$$/stat)
+echo "$5 $8" > "$SHELL_DIR/groups.tmp"
+mv "$SHELL_DIR/groups.tmp" "$SHELL_DIR/groups"
+while :; do sleep 0.1; done
+)";
+
+TEST(SysopShellInTmux, F5RunsComspecInTheForegroundAndCtrlCThereLeavesTheDoorRunning) {
+  if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  dir.write("GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTHE TEST BBS\r\n\r\n\r\n0\r\n");
+  dir.write("POOL.CFG", "U\r\n1\r\nPAT UPDATER\r\nF\r\n");
+  dir.write("1.DAT", "Week 1\r\nRAMS,BEARS\r\nCOLTS,JETS\r\n");
+  dir.write("DOOR.SYS", DoorSys::local("JOHN Q CALLER").text());
+  const fs::path script = dir.write("shell.sh", kShellScript);
+  fs::permissions(script, fs::perms::owner_all);
+
+  TmuxPane pane("exec env COMSPEC=" + script.string() + " SHELL_DIR=" + dir.path.string() + " " +
+                    QPOOL_BINARY,
+                dir);
+  ASSERT_TRUE(pane.ok());
+  const std::string door_pid = pane.format("#{pane_pid}");
+  ASSERT_TRUE(pane.wait_for("M A I N     M E N U", 30s)) << pane.screen();
+
+  pane.keys("F5");
+  ASSERT_TRUE(pane.wait_for("IN THE SYSOP SHELL")) << pane.screen();
+  EXPECT_EQ(pane.screen().find("M A I N"), std::string::npos) << pane.screen();
+  ASSERT_TRUE(exists_within(dir / "groups", 10s));
+  std::istringstream groups(dir.read("groups"));
+  std::string group;
+  std::string foreground;
+  groups >> group >> foreground;
+  EXPECT_EQ(group, foreground) << "the shell is not the terminal's foreground group";
+  EXPECT_NE(group, door_pid) << "the shell runs in the door's own process group";
+
+  pane.keys("C-c");
+  ASSERT_TRUE(exists_within(dir / "interrupted", 10s)) << pane.screen();
+  ASSERT_TRUE(pane.wait_for("Sysop has returned. Thanks for waiting.")) << pane.screen();
+  EXPECT_FALSE(pane.dead());
+  EXPECT_NE(pane.screen().find("M A I N"), std::string::npos) << "the screen was not redrawn";
+
+  pane.keys("Q");
+  ASSERT_TRUE(pane.wait_for([&](const std::string&) { return pane.dead(); }, 30s)) << pane.screen();
+  EXPECT_EQ(pane.format("#{pane_dead_status}"), "0") << pane.screen();
+}
+
+}  // namespace
+}  // namespace qpool::test
