@@ -93,7 +93,7 @@ std::optional<std::string> HostPrograms::environment(std::string_view name) cons
 }
 
 bool HostPrograms::start_program(const std::string& program, std::string_view tail) {
-  if (terminal_ == nullptr || running() || program.empty()) return false;
+  if (terminal_ == nullptr || terminal_->hung_up() || running() || program.empty()) return false;
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return false;
   terminal_->lend();

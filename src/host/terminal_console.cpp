@@ -393,6 +393,7 @@ void TerminalConsole::take_back() {
   keys_in_ = KeyDecoder(terminfo_key_strings());  // nothing half-read from before
   if (!hung_up_) {
     clock_.add_input(fd_, [this] { read_keys(); });
+    g_resized = 0;  // the window's size now is the one drawn at
     redraw_whole();
   }
 }
