@@ -1,6 +1,7 @@
 // The sysop's F5 with the real door in tmux: the door leaves the terminal to the program COMSPEC
 // names, the sysop's Ctrl-C reaches that program and not the door, and the door comes back to
 // its call afterwards.
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -115,6 +119,21 @@ bool exists_within(const fs::path& file, std::chrono::milliseconds limit) {
   return true;
 }
 
+// The processor time `pid` has used, in clock ticks (user and system).
+long cpu_ticks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long user = 0;
+  long system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::stol(field);
+    if (i == 15) system = std::stol(field);
+  }
+  return user + system;
+}
+
 // A script for a command interpreter: it says where it is, notes its process group and the
 // terminal's foreground group, and waits; Ctrl-C makes it note that it had it and end.
 constexpr std::string_view kShellScript = R"(#!/bin/sh
@@ -126,43 +145,84 @@ mv "$SHELL_DIR/groups.tmp" "$SHELL_DIR/groups"
 while :; do sleep 0.1; done
 )";
 
-TEST(SysopShellInTmux, F5RunsComspecInTheForegroundAndCtrlCThereLeavesTheDoorRunning) {
-  if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
-  TempDir dir;
-  dir.write("GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTHE TEST BBS\r\n\r\n\r\n0\r\n");
-  dir.write("POOL.CFG", "U\r\n1\r\nPAT UPDATER\r\nF\r\n");
-  dir.write("1.DAT", "Week 1\r\nRAMS,BEARS\r\nCOLTS,JETS\r\n");
-  dir.write("DOOR.SYS", DoorSys::local("JOHN Q CALLER").text());
-  const fs::path script = dir.write("shell.sh", kShellScript);
-  fs::permissions(script, fs::perms::owner_all);
+class SysopShellInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
+    dir_.write("GAME.CFG", "THE QUORVANDALE POOL\r\nDOOR.SYS\r\nTHE TEST BBS\r\n\r\n\r\n0\r\n");
+    dir_.write("POOL.CFG", "U\r\n1\r\nPAT UPDATER\r\nF\r\n");
+    dir_.write("1.DAT", "Week 1\r\nRAMS,BEARS\r\nCOLTS,JETS\r\n");
+    dir_.write("DOOR.SYS", DoorSys::local("JOHN Q CALLER").text());
+    script_ = dir_.write("shell.sh", kShellScript);
+    fs::permissions(script_, fs::perms::owner_all);
+  }
 
-  TmuxPane pane("exec env COMSPEC=" + script.string() + " SHELL_DIR=" + dir.path.string() + " " +
-                    QPOOL_BINARY,
-                dir);
-  ASSERT_TRUE(pane.ok());
-  const std::string door_pid = pane.format("#{pane_pid}");
-  ASSERT_TRUE(pane.wait_for("M A I N     M E N U", 30s)) << pane.screen();
+  // The door at its main menu, with COMSPEC naming the script.
+  std::unique_ptr<TmuxPane> start_door() {
+    auto pane = std::make_unique<TmuxPane>("exec env COMSPEC=" + script_.string() + " SHELL_DIR=" +
+                                               dir_.path.string() + " " + QPOOL_BINARY,
+                                           dir_);
+    EXPECT_TRUE(pane->ok());
+    EXPECT_TRUE(pane->wait_for("M A I N     M E N U", 30s)) << pane->screen();
+    return pane;
+  }
 
-  pane.keys("F5");
-  ASSERT_TRUE(pane.wait_for("IN THE SYSOP SHELL")) << pane.screen();
-  EXPECT_EQ(pane.screen().find("M A I N"), std::string::npos) << pane.screen();
-  ASSERT_TRUE(exists_within(dir / "groups", 10s));
-  std::istringstream groups(dir.read("groups"));
+  // F5, and the script running with the screen to itself.
+  void press_f5(const TmuxPane& pane) {
+    pane.keys("F5");
+    ASSERT_TRUE(pane.wait_for("IN THE SYSOP SHELL")) << pane.screen();
+    EXPECT_EQ(pane.screen().find("M A I N"), std::string::npos) << pane.screen();
+    ASSERT_TRUE(exists_within(dir_ / "groups", 10s));
+  }
+
+  // Ctrl-C reaches the script, which ends.
+  void interrupt_the_shell(const TmuxPane& pane) {
+    pane.keys("C-c");
+    ASSERT_TRUE(exists_within(dir_ / "interrupted", 10s)) << pane.screen();
+  }
+
+  bool ends_with(const TmuxPane& pane, const std::string& status) {
+    if (!pane.wait_for([&](const std::string&) { return pane.dead(); }, 30s)) return false;
+    return pane.format("#{pane_dead_status}") == status;
+  }
+
+  TempDir dir_;
+  fs::path script_;
+};
+
+TEST_F(SysopShellInTmux, F5RunsComspecInTheForegroundAndCtrlCThereLeavesTheDoorRunning) {
+  const auto pane = start_door();
+  const std::string door_pid = pane->format("#{pane_pid}");
+  ASSERT_NO_FATAL_FAILURE(press_f5(*pane));
+  std::istringstream groups(dir_.read("groups"));
   std::string group;
   std::string foreground;
   groups >> group >> foreground;
   EXPECT_EQ(group, foreground) << "the shell is not the terminal's foreground group";
   EXPECT_NE(group, door_pid) << "the shell runs in the door's own process group";
 
-  pane.keys("C-c");
-  ASSERT_TRUE(exists_within(dir / "interrupted", 10s)) << pane.screen();
-  ASSERT_TRUE(pane.wait_for("Sysop has returned. Thanks for waiting.")) << pane.screen();
-  EXPECT_FALSE(pane.dead());
-  EXPECT_NE(pane.screen().find("M A I N"), std::string::npos) << "the screen was not redrawn";
+  ASSERT_NO_FATAL_FAILURE(interrupt_the_shell(*pane));
+  ASSERT_TRUE(pane->wait_for("Sysop has returned. Thanks for waiting.")) << pane->screen();
+  EXPECT_FALSE(pane->dead());
+  EXPECT_NE(pane->screen().find("M A I N"), std::string::npos) << "the screen was not redrawn";
+  pane->keys("Q");
+  EXPECT_TRUE(ends_with(*pane, "0")) << pane->screen();  // a normal end, not an ended call
+}
 
-  pane.keys("Q");
-  ASSERT_TRUE(pane.wait_for([&](const std::string&) { return pane.dead(); }, 30s)) << pane.screen();
-  EXPECT_EQ(pane.format("#{pane_dead_status}"), "0") << pane.screen();
+// A BBS shutting down while the sysop is out: the shell keeps the terminal until it ends, and
+// then the door ends the call through its closing path.
+TEST_F(SysopShellInTmux, ASigtermDuringTheShellEndsTheCallOnlyAfterIt) {
+  const auto pane = start_door();
+  const pid_t door = std::stoi(pane->format("#{pane_pid}"));
+  ASSERT_NO_FATAL_FAILURE(press_f5(*pane));
+  ASSERT_EQ(kill(door, SIGTERM), 0);
+  const long before = cpu_ticks(door);
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(cpu_ticks(door) - before, 30) << "the door spun while it waited for the shell";
+  EXPECT_FALSE(pane->dead());
+  EXPECT_NE(pane->screen().find("IN THE SYSOP SHELL"), std::string::npos) << pane->screen();
+  ASSERT_NO_FATAL_FAILURE(interrupt_the_shell(*pane));
+  EXPECT_TRUE(ends_with(*pane, "1")) << pane->screen();
 }
 
 }  // namespace
