@@ -64,7 +64,7 @@ bool tmux_present() { return tmux({"-V"}).has_value(); }
 // One tmux server of the test's own, with one 80x25 pane running `command`.
 class TmuxPane {
  public:
-  // A pane that has ended stays, so that its exit status can be read.
+  // A pane that has ended stays, so that its last screen can still be read.
   TmuxPane(const std::string& command, const TempDir& dir)
       : socket_("qpool-shell-test-" + std::to_string(getpid())) {
     const fs::path config = dir.write("tmux.conf", "set -g remain-on-exit on\n");
@@ -80,16 +80,9 @@ class TmuxPane {
   std::string screen() const {
     return tmux({"-L", socket_, "capture-pane", "-p", "-t", "door"}).value_or("");
   }
-  std::string format(const std::string& what) const {
-    std::string value =
-        tmux({"-L", socket_, "display-message", "-p", "-t", "door", what}).value_or("");
-    while (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
-  }
   void keys(const std::string& keys) const {
     tmux({"-L", socket_, "send-keys", "-t", "door", keys});
   }
-  bool dead() const { return format("#{pane_dead}") == "1"; }
 
   // Waits for `ready` on the screen, at most `limit`.
   bool wait_for(const std::function<bool(const std::string&)>& ready,
@@ -157,15 +150,21 @@ class SysopShellInTmux : public ::testing::Test {
     fs::permissions(script_, fs::perms::owner_all);
   }
 
-  // The door at its main menu, with COMSPEC naming the script.
+  // The door at its main menu, with COMSPEC naming the script. A shell around it notes the door's
+  // process number and, once it has ended, its exit status (128 + the signal that ended it).
   std::unique_ptr<TmuxPane> start_door() {
-    auto pane = std::make_unique<TmuxPane>("exec env COMSPEC=" + script_.string() + " SHELL_DIR=" +
-                                               dir_.path.string() + " " + QPOOL_BINARY,
-                                           dir_);
+    const std::string dir = dir_.path.string();
+    auto pane = std::make_unique<TmuxPane>(
+        "sh -c 'echo $$ > " + dir + "/door.pid; exec env COMSPEC=" + script_.string() +
+            " SHELL_DIR=" + dir + " " + QPOOL_BINARY + "'; echo $? > " + dir + "/status.tmp; mv " +
+            dir + "/status.tmp " + dir + "/door.status",
+        dir_);
     EXPECT_TRUE(pane->ok());
     EXPECT_TRUE(pane->wait_for("M A I N     M E N U", 30s)) << pane->screen();
     return pane;
   }
+  pid_t door_pid() const { return std::stoi(dir_.read("door.pid")); }
+  bool door_ended() const { return fs::exists(dir_ / "door.status"); }
 
   // F5, and the script running with the screen to itself.
   void press_f5(const TmuxPane& pane) {
@@ -181,9 +180,12 @@ class SysopShellInTmux : public ::testing::Test {
     ASSERT_TRUE(exists_within(dir_ / "interrupted", 10s)) << pane.screen();
   }
 
-  bool ends_with(const TmuxPane& pane, const std::string& status) {
-    if (!pane.wait_for([&](const std::string&) { return pane.dead(); }, 30s)) return false;
-    return pane.format("#{pane_dead_status}") == status;
+  // The door's exit status once it has ended; "" when it runs on.
+  std::string exit_status() const {
+    if (!exists_within(dir_ / "door.status", 30s)) return "";
+    std::string status = dir_.read("door.status");
+    while (!status.empty() && status.back() == '\n') status.pop_back();
+    return status;
   }
 
   TempDir dir_;
@@ -192,37 +194,37 @@ class SysopShellInTmux : public ::testing::Test {
 
 TEST_F(SysopShellInTmux, F5RunsComspecInTheForegroundAndCtrlCThereLeavesTheDoorRunning) {
   const auto pane = start_door();
-  const std::string door_pid = pane->format("#{pane_pid}");
+  const pid_t door = door_pid();
   ASSERT_NO_FATAL_FAILURE(press_f5(*pane));
   std::istringstream groups(dir_.read("groups"));
   std::string group;
   std::string foreground;
   groups >> group >> foreground;
   EXPECT_EQ(group, foreground) << "the shell is not the terminal's foreground group";
-  EXPECT_NE(group, door_pid) << "the shell runs in the door's own process group";
+  EXPECT_NE(group, std::to_string(getpgid(door))) << "the shell runs in the door's process group";
 
   ASSERT_NO_FATAL_FAILURE(interrupt_the_shell(*pane));
   ASSERT_TRUE(pane->wait_for("Sysop has returned. Thanks for waiting.")) << pane->screen();
-  EXPECT_FALSE(pane->dead());
+  EXPECT_FALSE(door_ended());
   EXPECT_NE(pane->screen().find("M A I N"), std::string::npos) << "the screen was not redrawn";
   pane->keys("Q");
-  EXPECT_TRUE(ends_with(*pane, "0")) << pane->screen();  // a normal end, not an ended call
+  EXPECT_EQ(exit_status(), "0") << pane->screen();  // a normal end, not an ended call
 }
 
 // A BBS shutting down while the sysop is out: the shell keeps the terminal until it ends, and
 // then the door ends the call through its closing path.
 TEST_F(SysopShellInTmux, ASigtermDuringTheShellEndsTheCallOnlyAfterIt) {
   const auto pane = start_door();
-  const pid_t door = std::stoi(pane->format("#{pane_pid}"));
+  const pid_t door = door_pid();
   ASSERT_NO_FATAL_FAILURE(press_f5(*pane));
   ASSERT_EQ(kill(door, SIGTERM), 0);
   const long before = cpu_ticks(door);
   std::this_thread::sleep_for(1s);
   EXPECT_LT(cpu_ticks(door) - before, 30) << "the door spun while it waited for the shell";
-  EXPECT_FALSE(pane->dead());
+  EXPECT_FALSE(door_ended());
   EXPECT_NE(pane->screen().find("IN THE SYSOP SHELL"), std::string::npos) << pane->screen();
   ASSERT_NO_FATAL_FAILURE(interrupt_the_shell(*pane));
-  EXPECT_TRUE(ends_with(*pane, "1")) << pane->screen();
+  EXPECT_EQ(exit_status(), "1") << pane->screen();
 }
 
 }  // namespace

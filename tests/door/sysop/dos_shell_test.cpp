@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/sysop/sysop_keys.hpp"
+#include "pc/bios_keys.hpp"
 #include "pc/uart16550.hpp"
 #include "support/sim_door.hpp"
 
@@ -36,7 +37,7 @@ class DosShellTest : public ::testing::Test {
   // F5 as the sysop presses it while the game waits for a key: taken, so the game gets no key
   // from the sysop; the poll that took it goes on to the caller's line and returns what it finds.
   std::uint16_t press_f5() {
-    sim.machine.press(sysop_key_value::kF5);
+    sim.machine.press(pc::bios_keys::kF5);
     return sim.door.door_inkey();
   }
 
@@ -106,7 +107,7 @@ TEST_F(DosShellTest, WithoutAStartableComspecTheShellReturnsAtOnceWithBothMessag
     sim::SimFossil& caller = fresh.open_remote();
     if (c.comspec) fresh.machine.programs().variables["COMSPEC"] = *c.comspec;
     const std::uint64_t before = fresh.machine.clock().now_ms();
-    EXPECT_TRUE(fresh_keys.sysop_key(sysop_key_value::kF5));
+    EXPECT_TRUE(fresh_keys.sysop_key(pc::bios_keys::kF5));
     EXPECT_EQ(fresh.machine.clock().now_ms(), before);
     EXPECT_TRUE(fresh.machine.programs().runs.empty());
     EXPECT_EQ(caller.sent, kLeft + kBack);
