@@ -26,7 +26,7 @@ HostFossil::HostFossil(pc::Pc& pc, HostClock& clock, std::unique_ptr<LineWire> l
   previous_ = pc_.dos_get_vector(pc::Pc::kSerialVector);
   pc_.dos_set_vector(pc::Pc::kSerialVector, [this](pc::Regs& r) { service(r); });
   clock_.add_input(line_->wait_fd(), [this] { take_in(); });
-  clock_.set_before_wait([this] { flush(); });
+  clock_.add_before_wait(this, [this] { flush(); });
   // A socket or a pipe wakes the machine when it hangs up: its carrier need not be sampled on
   // the clock until then.
   pc_.set_carrier_loss_wakes(line_->hang_up_wakes());
@@ -36,7 +36,7 @@ HostFossil::HostFossil(pc::Pc& pc, HostClock& clock, std::unique_ptr<LineWire> l
 HostFossil::~HostFossil() {
   pc_.connect_line(pc::Pc::LineKind::kFossil, port_, nullptr);
   pc_.set_carrier_loss_wakes(false);
-  clock_.set_before_wait({});
+  clock_.remove_before_wait(this);
   clock_.remove_input(line_->wait_fd());
   pc_.dos_set_vector(pc::Pc::kSerialVector, previous_);
   flush();

@@ -75,7 +75,7 @@ bool same_file(int a, int b) {
 HostMachine::HostMachine(const ConsoleMaker& make_console)
     : console_(make_console(clock_)), pc_(clock_, *console_) {
   SignalWatch::install();
-  clock_.add_input(SignalWatch::wake_fd(), [] {});
+  clock_.add_input(SignalWatch::wake_fd(), [] { SignalWatch::clear_wake(); });
   pc_.add_device_step([this] { check_host_events(); });
 }
 
@@ -148,9 +148,7 @@ void HostMachine::attach_fossil(std::uint16_t port) {
     }
     line = std::make_unique<StreamWire>(STDIN_FILENO, STDOUT_FILENO, false);
   } else if (const auto device = device_for_fossil_port(port, process_environment())) {
-    std::string error;
-    line = TtyWire::open(*device, error);
-    if (!line) std::fprintf(stderr, "qpool: cannot open the caller's line %s\n", error.c_str());
+    line = open_callers_line(*device);
   } else {
     std::fprintf(stderr, "qpool: no line is mapped to FOSSIL port %u\n", port);
   }
@@ -177,6 +175,7 @@ void HostMachine::finish() {
   SignalWatch::remove();
   pc_.render();
   if (fossil_) fossil_->flush();
+  for (const auto& wire : uart_wires_) wire->flush();
   raw_output_.reset();
   raw_input_.reset();
   console_->restore();

@@ -134,9 +134,9 @@ TEST(VectorTable, AHandlerMayReplaceItselfWhileItRuns) {
   VectorTable table;
   int first = 0, second = 0;
   table.set(0x61, [&](Regs&) {
-    ++first;
     table.set(0x61, [&](Regs&) { ++second; });
-    table.get(0x61);  // the old handler is still alive until it returns
+    table.get(0x61);
+    ++first;  // the old handler, and what it holds, live until it returns
   });
   Regs regs;
   table.call(0x61, regs);
