@@ -70,8 +70,11 @@ void HostClock::wait_until(std::uint64_t deadline_ms) {
   const std::vector<BeforeWait> before = before_wait_;  // one may remove itself
   for (const BeforeWait& b : before) b.run();
   const std::uint64_t now = now_ms();
+  // poll() counts in an int of milliseconds; a day is far beyond any wait the machine asks for.
+  constexpr std::uint64_t kPollLimitMs = 24ULL * 3600 * 1000;
+  const std::uint64_t longest = std::min(longest_wait_ms_, kPollLimitMs);
   const int timeout =
-      deadline_ms > now ? static_cast<int>(std::min<std::uint64_t>(deadline_ms - now, 1000)) : 0;
+      deadline_ms > now ? static_cast<int>(std::min<std::uint64_t>(deadline_ms - now, longest)) : 0;
   std::vector<pollfd> fds;
   for (const Watch& w : watches_) fds.push_back({w.fd, w.events, 0});
   const int ready = poll(fds.data(), fds.size(), timeout);

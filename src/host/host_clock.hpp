@@ -22,6 +22,12 @@ class HostClock : public pc::Clock {
   // every wait.
   std::uint64_t last_ms() const { return last_ms_; }
 
+  // No wait lasts longer than this. A sysop's terminal finishes a lone Esc only when the door
+  // next looks at it, so with one a wait ends within a second; a door without one sleeps until
+  // the next tick its clock needs, input, or a signal.
+  static constexpr std::uint64_t kTerminalWaitMs = 1000;
+  void set_longest_wait_ms(std::uint64_t ms) { longest_wait_ms_ = ms; }
+
   // `on_readable` runs whenever a wait finds `fd` readable (or hung up).
   void add_input(int fd, std::function<void()> on_readable);
   void remove_input(int fd);
@@ -48,6 +54,7 @@ class HostClock : public pc::Clock {
 
   std::uint64_t start_ns_;
   std::uint64_t last_ms_ = 0;
+  std::uint64_t longest_wait_ms_ = kTerminalWaitMs;
   std::vector<Watch> watches_;
   std::vector<BeforeWait> before_wait_;
 };

@@ -48,14 +48,21 @@ int open_sysop_terminal(bool stdio_line) {
   return fd;
 }
 
+// Without a sysop's terminal nothing but the line, a signal or a tick that matters has to wake
+// the door: an idle door then sleeps for minutes at a time.
+std::unique_ptr<pc::SysopConsole> make_headless(HostClock& clock) {
+  clock.set_longest_wait_ms(UINT64_MAX);
+  return std::make_unique<HeadlessConsole>();
+}
+
 std::unique_ptr<pc::SysopConsole> make_console(HostClock& clock, bool stdio_line) {
   const int fd = open_sysop_terminal(stdio_line);
-  if (fd < 0) return std::make_unique<HeadlessConsole>();
+  if (fd < 0) return make_headless(clock);
   try {
     return std::make_unique<TerminalConsole>(clock, fd);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qpool: %s; going on without the local screen\n", error.what());
-    return std::make_unique<HeadlessConsole>();
+    return make_headless(clock);
   }
 }
 
