@@ -40,6 +40,7 @@ HostFossil::~HostFossil() {
   clock_.remove_input(line_->wait_fd());
   pc_.dos_set_vector(pc::Pc::kSerialVector, previous_);
   flush();
+  watch_output(false);
 }
 
 // Takes in what has arrived while there is room; a full buffer or a line that hung up stops
@@ -65,6 +66,18 @@ void HostFossil::flush() {
     sent += n;
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(sent));
+  watch_output(!pending_.empty() && !line_->hung_up());
+}
+
+// While the line holds back what it could not take, a wait wakes as soon as it can take more.
+void HostFossil::watch_output(bool on) {
+  if (on == watching_output_) return;
+  watching_output_ = on;
+  if (on) {
+    clock_.add_output(line_->send_fd(), [this] { flush(); });
+  } else {
+    clock_.remove_output(line_->send_fd());
+  }
 }
 
 // Sends until no more than `left` bytes wait, waiting for the line to take them; a line that hangs
