@@ -70,6 +70,8 @@ void HostClock::wait_until(std::uint64_t deadline_ms) {
   const std::vector<BeforeWait> before = before_wait_;  // one may remove itself
   for (const BeforeWait& b : before) b.run();
   const std::uint64_t now = now_ms();
+  if (wake_at_ms_ <= now) wake_at_ms_ = UINT64_MAX;
+  deadline_ms = std::min(deadline_ms, wake_at_ms_);
   // poll() counts in an int of milliseconds; a day is far beyond any wait the machine asks for.
   constexpr std::uint64_t kPollLimitMs = 24ULL * 3600 * 1000;
   const std::uint64_t longest = std::min(longest_wait_ms_, kPollLimitMs);

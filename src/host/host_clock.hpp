@@ -2,6 +2,7 @@
 // The host's clock: monotonic milliseconds, the local time of day, and waiting in poll() on the
 // descriptors that bring input (the sysop's terminal, the caller's line), so that a door waiting
 // for a key sleeps until a key comes or the next timer tick is due.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -27,6 +28,8 @@ class HostClock : public pc::Clock {
   // the next tick its clock needs, input, or a signal.
   static constexpr std::uint64_t kTerminalWaitMs = 1000;
   void set_longest_wait_ms(std::uint64_t ms) { longest_wait_ms_ = ms; }
+  // No wait goes past `ms` (the host has something to look at then); once past, forgotten.
+  void wake_at(std::uint64_t ms) { wake_at_ms_ = std::min(wake_at_ms_, ms); }
 
   // `on_readable` runs whenever a wait finds `fd` readable (or hung up).
   void add_input(int fd, std::function<void()> on_readable);
@@ -55,6 +58,7 @@ class HostClock : public pc::Clock {
   std::uint64_t start_ns_;
   std::uint64_t last_ms_ = 0;
   std::uint64_t longest_wait_ms_ = kTerminalWaitMs;
+  std::uint64_t wake_at_ms_ = UINT64_MAX;
   std::vector<Watch> watches_;
   std::vector<BeforeWait> before_wait_;
 };

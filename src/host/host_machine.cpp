@@ -122,6 +122,7 @@ void HostMachine::note_shutdown() {
   if (sysop_exit_since_ms_) return;
   sysop_exit_since_ms_ = clock_.now_ms();
   sysop_exit_pushed_ = false;
+  clock_.wake_at(*sysop_exit_since_ms_ + kSysopExitPatienceMs);  // a door asleep looks then
 }
 
 // Puts the F8 in the buffer once it has room (a buffer full of the sysop's keys takes it when the
