@@ -7,10 +7,10 @@
 namespace qpool::host {
 
 namespace {
-// Output held before it is sent even though the program has not waited yet; and the most held,
-// beyond which the UART keeps its FIFO (and the driver its ring) until the line takes some.
-constexpr std::size_t kSendAt = 16384;
-constexpr std::size_t kHoldRoom = 65536;
+// Output is sent once this much is held, even though the program has not waited yet: enough for
+// a screen to leave in a write or two, little enough that a slow serial line has no more queued
+// here than in its own kernel buffer.
+constexpr std::size_t kSendAt = 4096;
 // Output held this long while the program runs on without waiting is sent at the next step.
 constexpr std::uint64_t kHoldMs = 2;
 // How long the last output (before DTR drops, or when the wire goes) may wait for a line that
@@ -34,19 +34,20 @@ BufferedWire::~BufferedWire() {
   clock_.remove_before_wait(this);
 }
 
+// While the line is behind (the last flush left bytes), nothing more is taken: the UART keeps
+// its FIFO and the driver its ring, where the caller's XOFF and the CTS line still hold them.
 std::size_t BufferedWire::send(std::span<const std::uint8_t> bytes) {
   if (line_->hung_up()) return bytes.size();  // gone: dropped, as a modem without carrier does
-  if (held() + bytes.size() > kHoldRoom) flush();
-  const std::size_t take = std::min(bytes.size(), kHoldRoom - held());
-  if (take == 0) return 0;
+  if (line_behind_) return 0;
   if (held() == 0) held_since_ms_ = clock_.last_ms();
-  out_.insert(out_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+  out_.insert(out_.end(), bytes.begin(), bytes.end());
   if (held() >= kSendAt) flush();
-  return take;
+  return bytes.size();
 }
 
+// A line that is behind is tried again when a wait finds it writable, not at every step.
 void BufferedWire::step() {
-  if (held() != 0 && clock_.last_ms() - held_since_ms_ >= kHoldMs) flush();
+  if (held() != 0 && !line_behind_ && clock_.last_ms() - held_since_ms_ >= kHoldMs) flush();
 }
 
 void BufferedWire::flush() {
@@ -59,12 +60,10 @@ void BufferedWire::flush() {
   if (held() == 0 || line_->hung_up()) {
     out_.clear();
     out_sent_ = 0;
-  } else if (out_sent_ >= kSendAt) {  // the line is slow: the front that left is let go
-    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(out_sent_));
-    out_sent_ = 0;
   }
   held_since_ms_ = clock_.last_ms();
-  watch_output(held() != 0);
+  line_behind_ = held() != 0;
+  watch_output(line_behind_);
 }
 
 // Waits for the line to take everything, for a while at most.

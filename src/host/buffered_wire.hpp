@@ -2,9 +2,10 @@
 // A UART's wire on a Linux line, buffered both ways. The UART hands over its FIFO at every step,
 // a few bytes at a time; a system call for each would cost more than everything else the door
 // does for a byte. So what it transmits collects here and leaves in large writes: when the
-// program waits, when the buffer is full, once it has been held for a moment while the program
-// runs on, before DTR drops, and when the wire goes. Bytes are never reordered or dropped while
-// the line is there; a line that cannot take them all yet is watched, so a waiting door sends the
+// program waits or asks the keyboard for a key, when a few kilobytes are held, once they have
+// been held for a moment while the program runs on, before DTR drops, and when the wire goes.
+// Bytes are never reordered or dropped while the line is there; a line that cannot take them all
+// yet takes nothing more from the UART until it has, and is watched, so a waiting door sends the
 // rest as soon as it can. What arrives is read in blocks when the host's wait finds the line
 // readable and handed to the UART as its FIFO has room; the line is watched only while that
 // block has been taken, so a wait is never woken by bytes nobody takes yet.
@@ -52,6 +53,7 @@ class BufferedWire : public pc::Wire {
   std::vector<std::uint8_t> out_;
   std::size_t out_sent_ = 0;  // the front of out_ that has already left
   std::uint64_t held_since_ms_ = 0;
+  bool line_behind_ = false;  // the last flush left bytes the line could not take
   bool watching_output_ = false;
   std::array<std::uint8_t, 4096> in_{};
   std::size_t in_next_ = 0;
