@@ -31,6 +31,7 @@ HostFossil::HostFossil(pc::Pc& pc, HostClock& clock, std::unique_ptr<LineWire> l
   // the clock until then.
   pc_.set_carrier_loss_wakes(line_->hang_up_wakes());
   pc_.connect_line(pc::Pc::LineKind::kFossil, port_, line_.get());
+  modem_status();
 }
 
 HostFossil::~HostFossil() {
@@ -106,10 +107,10 @@ void HostFossil::transmit(std::uint8_t byte) {
 
 std::uint8_t HostFossil::modem_status() {
   const pc::ModemLines lines = line_->modem_lines();
-  return static_cast<std::uint8_t>(fossil::kAlwaysSet | (lines.cts ? fossil::kClearToSend : 0) |
-                                   (lines.dsr ? fossil::kDataSetReady : 0) |
-                                   (lines.ri ? fossil::kRingIndicator : 0) |
-                                   (lines.dcd ? fossil::kCarrierDetect : 0));
+  return last_modem_status_ = static_cast<std::uint8_t>(
+             fossil::kAlwaysSet | (lines.cts ? fossil::kClearToSend : 0) |
+             (lines.dsr ? fossil::kDataSetReady : 0) | (lines.ri ? fossil::kRingIndicator : 0) |
+             (lines.dcd ? fossil::kCarrierDetect : 0));
 }
 
 std::uint8_t HostFossil::line_status() const {
@@ -135,7 +136,9 @@ void HostFossil::service(pc::Regs& regs) {
       break;
     case fossil::kTransmit:
       transmit(regs.al());
-      regs.ax = pc::Regs::pair(line_status(), modem_status());
+      // The status as the last status call read it: the modem lines may cost a system call, and
+      // the door sends a byte at a time.
+      regs.ax = pc::Regs::pair(line_status(), last_modem_status_);
       break;
     case fossil::kReceive: {
       flush();

@@ -44,6 +44,7 @@ class HostFossil {
   std::deque<std::uint8_t> received_;
   std::vector<std::uint8_t> pending_;
   bool watching_output_ = false;
+  std::uint8_t last_modem_status_ = 0;
 };
 
 }  // namespace qpool::host
