@@ -8,7 +8,7 @@ FUZZ_BUILD ?= fuzz-build
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all build asan demo test long-test bench fuzz fuzz-build format clean
+.PHONY: all build asan demo test long-test bench bench-lines fuzz fuzz-build format clean
 
 all: build
 
@@ -37,6 +37,12 @@ long-test: build
 
 bench: build
 	$(BUILD)/bench/qpool_bench
+
+# The real door on socket lines, measured from outside; the idle runs take a minute each.
+bench-lines: build
+	$(BUILD)/bench/qpool_echo_bench --keys 600
+	$(BUILD)/bench/qpool_idle_bench --doors 1 --seconds 60
+	$(BUILD)/bench/qpool_idle_bench --doors 64 --seconds 60
 
 # Builds the whole tree with clang, the fuzz targets as libFuzzer binaries, and runs nothing: CI
 # builds this, so the tests keep compiling under clang and the fuzzer's runtime stays installed.

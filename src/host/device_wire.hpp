@@ -3,14 +3,14 @@
 // programs the port's modem control (so a local call, or a call on another port, never touches
 // the device, which may belong to another node). A device that cannot be opened, or a port with
 // no device mapped to it, is a line without carrier: the door ends the call as for a caller who
-// has gone, and standard error says why.
+// has gone, and standard error says why. Once open, the device is a buffered wire.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "host/buffered_wire.hpp"
 #include "host/host_clock.hpp"
-#include "host/line_wire.hpp"
 #include "pc/wire.hpp"
 
 namespace qpool::host {
@@ -19,7 +19,6 @@ class DeviceWire : public pc::Wire {
  public:
   // `device` is the path to open, or nothing with `no_device_reason` saying why there is none.
   DeviceWire(HostClock& clock, std::optional<std::string> device, std::string no_device_reason);
-  ~DeviceWire() override;
   DeviceWire(const DeviceWire&) = delete;
   DeviceWire& operator=(const DeviceWire&) = delete;
 
@@ -30,27 +29,26 @@ class DeviceWire : public pc::Wire {
   void set_rts(bool on) override;
   // A device with modem lines has a modem behind it; a pty, or no device at all, has none.
   bool has_modem() const override { return line_ && line_->has_modem(); }
+  void step() override;
 
   bool opened() const { return line_ != nullptr; }
+  // Sends what the wire holds, as far as the device takes it now.
+  void flush() override {
+    if (line_) line_->flush();
+  }
   // The caller is gone (SIGHUP): the carrier drops.
   void hang_up() {
     if (line_) line_->hang_up();
-    sampled_at_ms_ = 0;
   }
 
  private:
   void open_once();
-  void watch_input();
 
   HostClock& clock_;
   std::optional<std::string> device_;
   std::string no_device_reason_;
   bool tried_ = false;
-  std::unique_ptr<TtyWire> line_;
-  bool watching_ = false;
-  bool readable_ = false;
-  std::uint64_t sampled_at_ms_ = 0;
-  pc::ModemLines sample_{};
+  std::unique_ptr<BufferedWire> line_;
 };
 
 }  // namespace qpool::host

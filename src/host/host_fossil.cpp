@@ -26,20 +26,22 @@ HostFossil::HostFossil(pc::Pc& pc, HostClock& clock, std::unique_ptr<LineWire> l
   previous_ = pc_.dos_get_vector(pc::Pc::kSerialVector);
   pc_.dos_set_vector(pc::Pc::kSerialVector, [this](pc::Regs& r) { service(r); });
   clock_.add_input(line_->wait_fd(), [this] { take_in(); });
-  clock_.set_before_wait([this] { flush(); });
+  clock_.add_before_wait(this, [this] { flush(); });
   // A socket or a pipe wakes the machine when it hangs up: its carrier need not be sampled on
   // the clock until then.
   pc_.set_carrier_loss_wakes(line_->hang_up_wakes());
   pc_.connect_line(pc::Pc::LineKind::kFossil, port_, line_.get());
+  modem_status();
 }
 
 HostFossil::~HostFossil() {
   pc_.connect_line(pc::Pc::LineKind::kFossil, port_, nullptr);
   pc_.set_carrier_loss_wakes(false);
-  clock_.set_before_wait({});
+  clock_.remove_before_wait(this);
   clock_.remove_input(line_->wait_fd());
   pc_.dos_set_vector(pc::Pc::kSerialVector, previous_);
   flush();
+  watch_output(false);
 }
 
 // Takes in what has arrived while there is room; a full buffer or a line that hung up stops
@@ -65,6 +67,18 @@ void HostFossil::flush() {
     sent += n;
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(sent));
+  watch_output(!pending_.empty() && !line_->hung_up());
+}
+
+// While the line holds back what it could not take, a wait wakes as soon as it can take more.
+void HostFossil::watch_output(bool on) {
+  if (on == watching_output_) return;
+  watching_output_ = on;
+  if (on) {
+    clock_.add_output(line_->send_fd(), [this] { flush(); });
+  } else {
+    clock_.remove_output(line_->send_fd());
+  }
 }
 
 // Sends until no more than `left` bytes wait, waiting for the line to take them; a line that hangs
@@ -93,10 +107,10 @@ void HostFossil::transmit(std::uint8_t byte) {
 
 std::uint8_t HostFossil::modem_status() {
   const pc::ModemLines lines = line_->modem_lines();
-  return static_cast<std::uint8_t>(fossil::kAlwaysSet | (lines.cts ? fossil::kClearToSend : 0) |
-                                   (lines.dsr ? fossil::kDataSetReady : 0) |
-                                   (lines.ri ? fossil::kRingIndicator : 0) |
-                                   (lines.dcd ? fossil::kCarrierDetect : 0));
+  return last_modem_status_ = static_cast<std::uint8_t>(
+             fossil::kAlwaysSet | (lines.cts ? fossil::kClearToSend : 0) |
+             (lines.dsr ? fossil::kDataSetReady : 0) | (lines.ri ? fossil::kRingIndicator : 0) |
+             (lines.dcd ? fossil::kCarrierDetect : 0));
 }
 
 std::uint8_t HostFossil::line_status() const {
@@ -122,7 +136,9 @@ void HostFossil::service(pc::Regs& regs) {
       break;
     case fossil::kTransmit:
       transmit(regs.al());
-      regs.ax = pc::Regs::pair(line_status(), modem_status());
+      // The status as the last status call read it: the modem lines may cost a system call, and
+      // the door sends a byte at a time.
+      regs.ax = pc::Regs::pair(line_status(), last_modem_status_);
       break;
     case fossil::kReceive: {
       flush();

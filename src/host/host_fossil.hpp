@@ -32,6 +32,7 @@ class HostFossil {
   void transmit(std::uint8_t byte);
   void send_until(std::size_t left, std::uint64_t give_up_ms);
   void send_all();
+  void watch_output(bool on);
   std::uint8_t modem_status();
   std::uint8_t line_status() const;
 
@@ -42,6 +43,8 @@ class HostFossil {
   pc::Handler previous_;
   std::deque<std::uint8_t> received_;
   std::vector<std::uint8_t> pending_;
+  bool watching_output_ = false;
+  std::uint8_t last_modem_status_ = 0;
 };
 
 }  // namespace qpool::host

@@ -48,14 +48,21 @@ int open_sysop_terminal(bool stdio_line) {
   return fd;
 }
 
+// Without a sysop's terminal nothing but the line, a signal or a tick that matters has to wake
+// the door: an idle door then sleeps for minutes at a time.
+std::unique_ptr<pc::SysopConsole> make_headless(HostClock& clock) {
+  clock.set_longest_wait_ms(UINT64_MAX);
+  return std::make_unique<HeadlessConsole>();
+}
+
 std::unique_ptr<pc::SysopConsole> make_console(HostClock& clock, bool stdio_line) {
   const int fd = open_sysop_terminal(stdio_line);
-  if (fd < 0) return std::make_unique<HeadlessConsole>();
+  if (fd < 0) return make_headless(clock);
   try {
     return std::make_unique<TerminalConsole>(clock, fd);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "qpool: %s; going on without the local screen\n", error.what());
-    return std::make_unique<HeadlessConsole>();
+    return make_headless(clock);
   }
 }
 
@@ -75,7 +82,7 @@ bool same_file(int a, int b) {
 HostMachine::HostMachine(const ConsoleMaker& make_console)
     : console_(make_console(clock_)), pc_(clock_, *console_) {
   SignalWatch::install();
-  clock_.add_input(SignalWatch::wake_fd(), [] {});
+  clock_.add_input(SignalWatch::wake_fd(), [] { SignalWatch::clear_wake(); });
   programs_ = std::make_unique<HostPrograms>(clock_, dynamic_cast<TerminalConsole*>(console_.get()),
                                              SignalWatch::wake_fd());
   pc_.set_program_host(*programs_);
@@ -120,6 +127,7 @@ void HostMachine::note_shutdown() {
   if (sysop_exit_since_ms_) return;
   sysop_exit_since_ms_ = clock_.now_ms();
   sysop_exit_pushed_ = false;
+  clock_.wake_at(*sysop_exit_since_ms_ + kSysopExitPatienceMs);  // a door asleep looks then
 }
 
 // Puts the F8 in the buffer once it has room (a buffer full of the sysop's keys takes it when the
@@ -153,9 +161,7 @@ void HostMachine::attach_fossil(std::uint16_t port) {
     }
     line = std::make_unique<StreamWire>(STDIN_FILENO, STDOUT_FILENO, false);
   } else if (const auto device = device_for_fossil_port(port, process_environment())) {
-    std::string error;
-    line = TtyWire::open(*device, error);
-    if (!line) std::fprintf(stderr, "qpool: cannot open the caller's line %s\n", error.c_str());
+    line = open_callers_line(*device);
   } else {
     std::fprintf(stderr, "qpool: no line is mapped to FOSSIL port %u\n", port);
   }
@@ -182,6 +188,7 @@ void HostMachine::finish() {
   SignalWatch::remove();
   pc_.render();
   if (fossil_) fossil_->flush();
+  for (const auto& wire : uart_wires_) wire->flush();
   raw_output_.reset();
   raw_input_.reset();
   console_->restore();

@@ -165,7 +165,7 @@ void HostPrograms::end_program() {
     ::close(pid_fd_);
     pid_fd_ = -1;
   }
-  if (signal_wake_fd_ >= 0) clock_.add_input(signal_wake_fd_, [] {});
+  if (signal_wake_fd_ >= 0) clock_.add_input(signal_wake_fd_, [] { SignalWatch::clear_wake(); });
   pid_ = -1;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace qpool::host {
@@ -86,6 +87,13 @@ std::unique_ptr<TtyWire> TtyWire::open(const std::string& path, std::string& err
   int lines = 0;
   const bool has_modem_lines = ioctl(fd.get(), TIOCMGET, &lines) == 0;
   return std::unique_ptr<TtyWire>(new TtyWire(std::move(fd), saved, has_modem_lines));
+}
+
+std::unique_ptr<TtyWire> open_callers_line(const std::string& path) {
+  std::string error;
+  auto line = TtyWire::open(path, error);
+  if (!line) std::fprintf(stderr, "qpool: cannot open the caller's line %s\n", error.c_str());
+  return line;
 }
 
 TtyWire::TtyWire(disk::UniqueFd fd, const termios& saved, bool has_modem_lines)

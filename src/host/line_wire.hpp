@@ -61,6 +61,10 @@ class TtyWire : public LineWire {
   bool hung_up_ = false;
 };
 
+// The caller's serial device, opened as a TtyWire; when it cannot be, standard error says which
+// and why, and the result is null.
+std::unique_ptr<TtyWire> open_callers_line(const std::string& path);
+
 // A byte stream: a socket, or a descriptor to read and one to write. Its carrier is on until the
 // peer hangs up; CTS and DSR are always on. Dropping DTR closes the line. The descriptors are
 // not closed by the wire unless it was given them to own.

@@ -86,14 +86,17 @@ void SignalWatch::remove() {
 
 int SignalWatch::wake_fd() { return g_wake[0]; }
 
+void SignalWatch::clear_wake() { empty_wake_pipe(); }
+
+// Asked at every step of the machine: only a signal that came costs a system call.
 CallSignal SignalWatch::take() {
-  empty_wake_pipe();
   CallSignal found = CallSignal::NONE;
   for (std::size_t i = 0; i < kWatched.size(); ++i) {
     if (g_pending[i] == 0) continue;
     g_pending[i] = 0;
     if (found == CallSignal::NONE) found = kWatched[i].meaning;
   }
+  if (found != CallSignal::NONE) empty_wake_pipe();
   return found;
 }
 

@@ -17,6 +17,8 @@ class SignalWatch {
   static void remove();
   // Readable while a signal is waiting to be taken; for the host's poll().
   static int wake_fd();
+  // Empties the wake descriptor once a wait found it readable; the signals stay to be taken.
+  static void clear_wake();
   // The most pressing signal that came since the last call (a hang-up before a shutdown before a
   // break), or NONE; the ones taken are forgotten.
   static CallSignal take();

@@ -16,6 +16,10 @@ constexpr std::uint64_t kLongestSleepTicks = 65536;
 // without end. The requests left wait in the controller for the outer delivery.
 constexpr int kMostNestedDeliveries = 5;
 constexpr int kTimerLine = 0;  // the timer's request line on the interrupt controller
+// Between two waits the machine looks at the clock once in this many services. A program that
+// computes without waiting gets its ticks a few microseconds late at most; after a wait, where
+// time has moved, the clock is always read first.
+constexpr unsigned kServicesPerClockRead = 16;
 }  // namespace
 
 Pc::Pc(Clock& clock, SysopConsole& console)
@@ -54,6 +58,7 @@ void Pc::timer_service(Regs&) {
 }
 
 void Pc::keyboard_service(Regs& regs) {
+  for (const auto& [name, wire] : lines_) wire->flush();
   service();
   if (regs.ah() == bios_keyboard::kReadKey) {
     while (!keyboard_.waiting()) give_up_time_slice();
@@ -109,6 +114,7 @@ void Pc::exec_program(Regs& regs) {
     clock_.wait_until(next_wake_ms());
   }
   step_while_program_runs();  // the ticks that fell by its end, and what the line brought
+  waited_ = true;             // the machine's next step reads the clock afresh
   regs.carry = false;
 }
 
@@ -117,7 +123,7 @@ void Pc::exec_program(Regs& regs) {
 void Pc::step_while_program_runs() {
   if (servicing_) return;
   servicing_ = true;
-  deliver_ticks();
+  deliver_ticks(clock_.now_ms());
   for (const auto& step : device_steps_) step();
   deliver_interrupts();
   servicing_ = false;
@@ -210,29 +216,42 @@ void Pc::dos_set_vector(std::uint8_t vector, Handler handler) {
   vectors_.set(vector, std::move(handler));
 }
 
+// A device mapped again at the same first port replaces the one there; where ranges overlap, the
+// device mapped last decodes the ports.
 void Pc::map_ports(std::uint16_t first, std::uint16_t last, PortDevice device) {
-  ports_[first] = {last, std::move(device)};
+  auto same = std::find_if(port_devices_.begin(), port_devices_.end(),
+                           [first](const MappedDevice& d) { return d.first == first; });
+  if (same == port_devices_.end()) {
+    port_devices_.push_back({first, last, std::move(device)});
+    same = port_devices_.end() - 1;
+  } else {
+    *same = {first, last, std::move(device)};
+  }
+  const auto owner = static_cast<std::uint8_t>(same - port_devices_.begin() + 1);
+  for (std::uint8_t& o : port_owner_) {
+    if (o == owner) o = 0;
+  }
+  for (unsigned p = first; p <= last; ++p) port_owner_[p] = owner;
 }
 
 std::uint8_t Pc::inp(std::uint16_t port) {
   service();
-  auto it = ports_.upper_bound(port);
-  if (it == ports_.begin()) return 0xFF;
-  --it;
-  if (port > it->second.first || !it->second.second.read) return 0xFF;  // nothing decodes it
-  return it->second.second.read(port);
+  const std::uint8_t owner = port_owner_[port];
+  if (owner == 0) return 0xFF;  // nothing decodes it
+  const PortDevice& device = port_devices_[owner - 1u].device;
+  return device.read ? device.read(port) : 0xFF;
 }
 
 void Pc::outp(std::uint16_t port, std::uint8_t value) {
-  auto it = ports_.upper_bound(port);
-  if (it != ports_.begin()) {
-    --it;
-    if (port <= it->second.first && it->second.second.write) it->second.second.write(port, value);
+  const std::uint8_t owner = port_owner_[port];
+  if (owner != 0) {
+    const PortDevice& device = port_devices_[owner - 1u].device;
+    if (device.write) device.write(port, value);
   }
   service();
 }
 
-void Pc::connect_line(LineKind kind, std::uint16_t number, const Wire* wire) {
+void Pc::connect_line(LineKind kind, std::uint16_t number, Wire* wire) {
   if (wire) {
     lines_[{kind, number}] = wire;
   } else {
@@ -274,8 +293,7 @@ void Pc::deliver_interrupts() {
 // was. A tick that falls while interrupts are off (or while the previous one is still in service)
 // joins the request already pending, as the 8259 holds one request a line: a program that keeps
 // interrupts off loses ticks, as on a PC; a program that waits loses none.
-void Pc::deliver_ticks() {
-  const std::uint64_t now = clock_.now_ms();
+void Pc::deliver_ticks(std::uint64_t now) {
   while (pit_.next_tick_ms() <= now) {
     pit_.count_tick();
     pic_.raise(kTimerLine);
@@ -286,8 +304,15 @@ void Pc::deliver_ticks() {
 void Pc::service() {
   if (servicing_) return;
   servicing_ = true;
-  // The ticks owed from a wait come first: they fell before the input that ended it.
-  deliver_ticks();
+  const bool read_clock = waited_ || ++services_since_clock_ >= kServicesPerClockRead;
+  std::uint64_t now = 0;
+  if (read_clock) {
+    waited_ = false;
+    services_since_clock_ = 0;
+    now = clock_.now_ms();
+    // The ticks owed from a wait come first: they fell before the input that ended it.
+    deliver_ticks(now);
+  }
   console_.pump(keyboard_);
   if (console_.take_break()) {
     Regs regs;
@@ -295,8 +320,7 @@ void Pc::service() {
   }
   for (const auto& step : device_steps_) step();
   deliver_interrupts();
-  const std::uint64_t now = clock_.now_ms();
-  if (now - last_render_ms_ >= kRenderIntervalMs) render();
+  if (read_clock && now - last_render_ms_ >= kRenderIntervalMs) render();
   servicing_ = false;
 }
 
@@ -309,7 +333,9 @@ void Pc::render() {
 
 void Pc::wait_until(std::uint64_t deadline_ms) {
   render();
+  waited_ = true;  // what runs during the wait (a simulated clock's events) sees the time too
   clock_.wait_until(deadline_ms);
+  waited_ = true;
   service();
 }
 

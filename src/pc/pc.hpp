@@ -136,9 +136,11 @@ class Pc {
   // The wires behind the machine's serial lines, under the names the program knows them by: a
   // UART by its base address, a FOSSIL driver's line by its port. The program asks whether a
   // modem stands at the far end; a line the machine has no wire for is taken to have one, as a
-  // PC's serial port would. A null wire takes the line away.
+  // PC's serial port would. A null wire takes the line away. A program that asks the keyboard
+  // for a key has said what it had to say for now, so each keyboard call first has the wires pass
+  // on any output they hold back to send in blocks.
   enum class LineKind : std::uint8_t { kUart, kFossil };
-  void connect_line(LineKind kind, std::uint16_t number, const Wire* wire);
+  void connect_line(LineKind kind, std::uint16_t number, Wire* wire);
   bool modem_on_line(LineKind kind, std::uint16_t number) const;
 
   // The machine's own step: console keys, timer ticks due, pending interrupts, the screen.
@@ -153,7 +155,7 @@ class Pc {
   void dos_service(Regs& regs);
   void exec_program(Regs& regs);
   void step_while_program_runs();
-  void deliver_ticks();
+  void deliver_ticks(std::uint64_t now_ms);
   void deliver_interrupts();
   void wait_until(std::uint64_t deadline_ms);
   std::uint64_t next_wake_ms();
@@ -168,12 +170,25 @@ class Pc {
   AnsiDriver ansi_;
   Pic8259 pic_;
   Pit8254 pit_;
-  std::map<std::uint16_t, std::pair<std::uint16_t, PortDevice>> ports_;  // by first port
+  // The devices on the port bus, and for each port the device that decodes it (1-based, 0 for
+  // none): a port access is a look-up in a table, as the program makes one for every register.
+  struct MappedDevice {
+    std::uint16_t first;
+    std::uint16_t last;
+    PortDevice device;
+  };
+  std::vector<MappedDevice> port_devices_;
+  std::vector<std::uint8_t> port_owner_ = std::vector<std::uint8_t>(0x10000, 0);
   std::vector<std::function<void()>> device_steps_;
-  std::map<std::pair<LineKind, std::uint16_t>, const Wire*> lines_;
+  std::map<std::pair<LineKind, std::uint16_t>, Wire*> lines_;
   bool interrupts_enabled_ = true;
   int delivering_ = 0;
   bool servicing_ = false;
+  // The clock is read at the first service after a wait and at every kServicesPerClockRead-th
+  // one: a host's clock costs a system call's worth of time, and the program makes a service of
+  // every port access.
+  bool waited_ = true;
+  unsigned services_since_clock_ = 0;
   std::uint32_t bios_tick_count_ = 0;
   std::function<std::uint64_t()> tick_planner_;
   bool skip_idle_ticks_ = true;

@@ -2,15 +2,6 @@
 
 namespace qpool::pc {
 
-std::optional<int> Pic8259::next_request() const {
-  for (int line = 0; line < 8; ++line) {
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
-    if (in_service_ & bit) return std::nullopt;  // a line of higher or equal priority is served
-    if ((request_ & bit) && !(mask_ & bit)) return line;
-  }
-  return std::nullopt;
-}
-
 void Pic8259::acknowledge(int line) {
   const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
   request_ &= static_cast<std::uint8_t>(~bit);

@@ -2,6 +2,7 @@
 // The 8259A interrupt controller as the door uses it: the mask register on port 21h, the
 // non-specific end of interrupt (20h) on port 20h, request and in-service bits by priority
 // (line 0 highest). A line requested again before it is acknowledged is one request.
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -22,7 +23,17 @@ class Pic8259 {
   // is left out).
   void lower(int line) { request_ &= static_cast<std::uint8_t>(~(1u << line)); }
   // The line the processor would be interrupted by now, if any.
-  std::optional<int> next_request() const;
+  // Asked after every port access: a bit test when nothing is requested.
+  std::optional<int> next_request() const {
+    const unsigned pending = request_ & ~static_cast<unsigned>(mask_) & 0xFFu;
+    if (pending == 0) return std::nullopt;
+    const int line = std::countr_zero(pending);
+    // A line of higher or equal priority in service holds it back.
+    if (in_service_ != 0 && std::countr_zero(static_cast<unsigned>(in_service_)) <= line) {
+      return std::nullopt;
+    }
+    return line;
+  }
   void acknowledge(int line);
 
   std::uint8_t read_port(std::uint16_t port) const;

@@ -104,6 +104,7 @@ void Uart16550::step() {
     timeout_pending_ = true;
   }
   update_line();
+  wire_.step();
 }
 
 void Uart16550::receive_byte(std::uint8_t byte) {

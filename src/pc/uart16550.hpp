@@ -128,6 +128,7 @@ class Uart16550 {
   // Called with the new level each time the interrupt line changes (and at once if it is up).
   void set_interrupt_line(std::function<void(bool)> line);
   bool interrupt_line() const { return line_; }
+  Wire& wire() { return wire_; }
   const Wire& wire() const { return wire_; }
 
  private:

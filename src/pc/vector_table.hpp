@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "pc/regs.hpp"
 
@@ -24,7 +25,11 @@ class VectorTable {
   void call(std::uint8_t n, Regs& regs) const;
 
  private:
-  std::array<std::shared_ptr<const Handler>, 256> table_;
+  std::array<std::unique_ptr<const Handler>, 256> table_;
+  // A handler replaced while calls are running may be one of them (a hook that takes itself off
+  // its vector): it is kept here until the outermost call returns.
+  mutable int calls_running_ = 0;
+  mutable std::vector<std::unique_ptr<const Handler>> replaced_;
 };
 
 }  // namespace qpool::pc

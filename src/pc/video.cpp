@@ -48,10 +48,15 @@ void Video::scroll_up(int lines, std::uint8_t attr, int top, int left, int botto
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   if (lines <= 0 || lines > height) lines = height;  // 0 clears the whole rectangle
+  // Row by row: every line the door sends at the bottom of the screen scrolls it.
+  const auto width = static_cast<std::ptrdiff_t>(right - left + 1);
   for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) {
-      const int from = r + lines;
-      cells_[index(r, c)] = from <= bottom ? cells_[index(from, c)] : Cell{' ', attr};
+    const auto to = cells_.begin() + index(r, left);
+    const int from = r + lines;
+    if (from <= bottom) {
+      std::copy_n(cells_.begin() + index(from, left), width, to);
+    } else {
+      std::fill_n(to, width, Cell{' ', attr});
     }
   }
   ++generation_;

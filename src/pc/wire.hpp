@@ -39,6 +39,11 @@ class Wire {
   // False when no modem stands at the far end (a socket, a pipe, a pty without modem lines):
   // nobody there hears a modem command, and dropping DTR is the only hang-up there is.
   virtual bool has_modem() const { return true; }
+  // Runs at the end of each of the UART's steps: a wire that holds what it was sent, to pass it
+  // on in blocks, passes on what has waited long enough.
+  virtual void step() {}
+  // Passes on at once whatever the wire holds back.
+  virtual void flush() {}
 };
 
 // A port with nothing attached: sends vanish, nothing arrives, every modem line is low.

@@ -71,6 +71,7 @@ TEST_F(DeviceWireTest, BytesTypedBeforeTheDoorCameAreReceivedAndOutputArrives) {
   EXPECT_EQ(got, "early");
   const std::uint8_t out[] = {'o', 'k'};
   EXPECT_EQ(wire.send(out), 2u);
+  clock_.wait_until(clock_.now_ms());  // the output leaves once the door waits
   char back[2];
   EXPECT_EQ(::read(master_, back, 2), 2);
 }

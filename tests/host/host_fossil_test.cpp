@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -153,6 +154,36 @@ TEST_F(HostFossilTest, AFloodFromTheCallerArrivesWholeAndInOrder) {
   }
   caller.join();
   EXPECT_TRUE(got == flood);
+}
+
+// The caller reads nothing for a moment while the door sleeps: what the socket could not take
+// leaves as soon as it can, not when the door next wakes.
+TEST_F(HostFossilTest, OutputTheLineCouldNotTakeLeavesAsSoonAsItCanWhileTheDoorSleeps) {
+  const int small = 4096;
+  ASSERT_EQ(setsockopt(pair_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  const std::string screen(15'000, 'x');  // below what makes a send wait for room
+  send_text(screen);
+  call(0x0C00);
+  pc_.set_tick_planner([] { return pc::Pc::kNoTickNeeded; });
+  clock_.set_longest_wait_ms(UINT64_MAX);  // as a door without a sysop's terminal sleeps
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  Clock::duration took{};
+  std::string got;
+  std::thread caller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (got.size() < screen.size()) {
+      const std::string more = caller_reads(2000, screen.size() - got.size());
+      if (more.empty()) return;
+      got += more;
+    }
+    took = Clock::now() - start;
+  });
+  pc_.delay_ms(1500);
+  caller.join();
+  EXPECT_EQ(got.size(), screen.size());
+  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  pc_.set_tick_planner({});
 }
 
 TEST_F(HostFossilTest, ReleaseSendsEverythingFirst) {

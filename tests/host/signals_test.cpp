@@ -41,6 +41,15 @@ TEST_F(SignalWatchTest, EachSignalIsRecordedWithItsMeaningAndWakesTheWait) {
   }
 }
 
+// The host's wait empties the wake descriptor when it finds it readable; the signal itself is
+// still there for the machine's next step.
+TEST_F(SignalWatchTest, ClearingTheWakeKeepsTheSignalToBeTaken) {
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  SignalWatch::clear_wake();
+  EXPECT_FALSE(awake());
+  EXPECT_EQ(SignalWatch::take(), CallSignal::SHUTDOWN);
+}
+
 TEST_F(SignalWatchTest, AHangUpOutranksAShutdownAndABreak) {
   ::raise(SIGINT);
   ::raise(SIGTERM);

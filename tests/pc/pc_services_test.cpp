@@ -134,15 +134,50 @@ TEST(VectorTable, AHandlerMayReplaceItselfWhileItRuns) {
   VectorTable table;
   int first = 0, second = 0;
   table.set(0x61, [&](Regs&) {
-    ++first;
     table.set(0x61, [&](Regs&) { ++second; });
-    table.get(0x61);  // the old handler is still alive until it returns
+    table.get(0x61);
+    ++first;  // the old handler, and what it holds, live until it returns
   });
   Regs regs;
   table.call(0x61, regs);
   table.call(0x61, regs);
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
+}
+
+// A wire that holds output back, as the host's wires do to send it in blocks.
+class HoldingWire : public NullWire {
+ public:
+  void flush() override { ++flushes; }
+  int flushes = 0;
+};
+
+TEST(BiosKeyboard, AskingForAKeyHasTheLinesPassOnWhatTheyHold) {
+  sim::SimMachine machine;
+  HoldingWire uart_line;
+  HoldingWire fossil_line;
+  machine.pc().connect_line(Pc::LineKind::kUart, 0x3F8, &uart_line);
+  machine.pc().connect_line(Pc::LineKind::kFossil, 0, &fossil_line);
+  machine.pc().inp(0x3F8);  // a port access alone holds on
+  EXPECT_EQ(uart_line.flushes, 0);
+  machine.pc().bios_key_waiting();
+  EXPECT_EQ(uart_line.flushes, 1);
+  EXPECT_EQ(fossil_line.flushes, 1);
+  machine.pc().connect_line(Pc::LineKind::kUart, 0x3F8, nullptr);
+  machine.pc().connect_line(Pc::LineKind::kFossil, 0, nullptr);
+}
+
+TEST(PortBus, ADeviceMappedAgainAtItsFirstPortReplacesTheOldOneOnAllItsPorts) {
+  sim::SimMachine machine;
+  Pc& pc = machine.pc();
+  pc.map_ports(0x300, 0x307, {[](std::uint16_t) { return std::uint8_t{0x11}; }, nullptr});
+  EXPECT_EQ(pc.inp(0x307), 0x11);
+  pc.map_ports(0x300, 0x301, {[](std::uint16_t) { return std::uint8_t{0x22}; }, nullptr});
+  EXPECT_EQ(pc.inp(0x300), 0x22);
+  EXPECT_EQ(pc.inp(0x301), 0x22);
+  EXPECT_EQ(pc.inp(0x302), 0xFF);  // nothing decodes what the old range had beyond the new one
+  EXPECT_EQ(pc.inp(0x2FF), 0xFF);
+  pc.outp(0x300, 0x55);  // a device without a write ignores it
 }
 
 TEST(VectorTable, TheBuiltInDosWriteRefusesHandlesOtherThanTheConsole) {

@@ -1,0 +1,138 @@
+#include "host/buffered_wire.hpp"
+
+#include <poll.h>
+
+#include <algorithm>
+
+namespace qpool::host {
+
+namespace {
+// Output is sent once this much is held, even though the program has not waited yet: enough for
+// a screen to leave in a write or two, little enough that a slow serial line has no more queued
+// here than in its own kernel buffer.
+constexpr std::size_t kSendAt = 4096;
+// Output held this long while the program runs on without waiting is sent at the next step.
+constexpr std::uint64_t kHoldMs = 2;
+// How long the last output (before DTR drops, or when the wire goes) may wait for a line that
+// takes nothing before it is given up.
+constexpr std::uint64_t kLastOutputPatienceMs = 10'000;
+// The modem lines may cost a system call; the driver reads them for every byte it sends, so a
+// sample serves for this long. The carrier watch samples every half second.
+constexpr std::uint64_t kSampleMs = 5;
+}  // namespace
+
+BufferedWire::BufferedWire(HostClock& clock, std::unique_ptr<LineWire> line)
+    : clock_(clock), line_(std::move(line)) {
+  clock_.add_before_wait(this, [this] { flush(); });
+  watch_input();
+}
+
+BufferedWire::~BufferedWire() {
+  send_all();
+  watch_output(false);
+  clock_.remove_input(line_->wait_fd());
+  clock_.remove_before_wait(this);
+}
+
+// While the line is behind (the last flush left bytes), nothing more is taken: the UART keeps
+// its FIFO and the driver its ring, where the caller's XOFF and the CTS line still hold them.
+std::size_t BufferedWire::send(std::span<const std::uint8_t> bytes) {
+  if (line_->hung_up()) return bytes.size();  // gone: dropped, as a modem without carrier does
+  if (line_behind_) return 0;
+  if (held() == 0) held_since_ms_ = clock_.last_ms();
+  out_.insert(out_.end(), bytes.begin(), bytes.end());
+  if (held() >= kSendAt) flush();
+  return bytes.size();
+}
+
+// A line that is behind is tried again when a wait finds it writable, not at every step.
+void BufferedWire::step() {
+  if (held() != 0 && !line_behind_ && clock_.last_ms() - held_since_ms_ >= kHoldMs) flush();
+}
+
+void BufferedWire::flush() {
+  if (held() == 0) return;
+  while (held() != 0) {
+    const std::size_t n = line_->send(std::span(out_).subspan(out_sent_));
+    if (n == 0) break;
+    out_sent_ += n;
+  }
+  if (held() == 0 || line_->hung_up()) {
+    out_.clear();
+    out_sent_ = 0;
+  }
+  held_since_ms_ = clock_.last_ms();
+  line_behind_ = held() != 0;
+  watch_output(line_behind_);
+}
+
+// Waits for the line to take everything, for a while at most.
+void BufferedWire::send_all() {
+  flush();
+  const std::uint64_t give_up = clock_.now_ms() + kLastOutputPatienceMs;
+  while (held() != 0 && !line_->hung_up() && clock_.now_ms() < give_up) {
+    pollfd p{line_->send_fd(), POLLOUT, 0};
+    ::poll(&p, 1, 100);
+    flush();
+  }
+}
+
+void BufferedWire::watch_output(bool on) {
+  if (on == watching_output_) return;
+  watching_output_ = on;
+  if (on) {
+    clock_.add_output(line_->send_fd(), [this] { flush(); });
+  } else {
+    clock_.remove_output(line_->send_fd());
+  }
+}
+
+void BufferedWire::watch_input() {
+  if (watching_input_) return;
+  watching_input_ = true;
+  clock_.add_input(line_->wait_fd(), [this] {
+    readable_ = true;
+    watching_input_ = false;
+    clock_.remove_input(line_->wait_fd());
+  });
+}
+
+std::size_t BufferedWire::receive(std::span<std::uint8_t> room) {
+  if (room.empty()) return 0;
+  if (in_next_ == in_end_ && readable_ && !line_->hung_up()) {
+    in_next_ = 0;
+    in_end_ = line_->receive(in_);
+    if (in_end_ < in_.size() && !line_->hung_up()) {
+      readable_ = false;  // drained: wait for the next bytes
+      watch_input();
+    }
+  }
+  const std::size_t n = std::min(room.size(), in_end_ - in_next_);
+  std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(in_next_), n, room.begin());
+  in_next_ += n;
+  return n;
+}
+
+pc::ModemLines BufferedWire::modem_lines() {
+  const std::uint64_t now = clock_.last_ms();
+  if (!sampled_ || now - sampled_at_ms_ >= kSampleMs) {
+    sample_ = line_->modem_lines();
+    sampled_at_ms_ = now;
+    sampled_ = true;
+  }
+  return sample_;
+}
+
+// The output before a hang-up reaches the caller first.
+void BufferedWire::set_dtr(bool on) {
+  if (!on) send_all();
+  line_->set_dtr(on);
+  sampled_ = false;
+}
+
+void BufferedWire::hang_up() {
+  line_->hang_up();
+  sampled_ = false;
+}
+
+}  // namespace qpool::host

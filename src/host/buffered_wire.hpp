@@ -1,0 +1,68 @@
+#pragma once
+// A UART's wire on a Linux line, buffered both ways. The UART hands over its FIFO at every step,
+// a few bytes at a time; a system call for each would cost more than everything else the door
+// does for a byte. So what it transmits collects here and leaves in large writes: when the
+// program waits or asks the keyboard for a key, when a few kilobytes are held, once they have
+// been held for a moment while the program runs on, before DTR drops, and when the wire goes.
+// Bytes are never reordered or dropped while the line is there; a line that cannot take them all
+// yet takes nothing more from the UART until it has, and is watched, so a waiting door sends the
+// rest as soon as it can. What arrives is read in blocks when the host's wait finds the line
+// readable and handed to the UART as its FIFO has room; the line is watched only while that
+// block has been taken, so a wait is never woken by bytes nobody takes yet.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/host_clock.hpp"
+#include "host/line_wire.hpp"
+#include "pc/wire.hpp"
+
+namespace qpool::host {
+
+class BufferedWire : public pc::Wire {
+ public:
+  BufferedWire(HostClock& clock, std::unique_ptr<LineWire> line);
+  ~BufferedWire() override;
+  BufferedWire(const BufferedWire&) = delete;
+  BufferedWire& operator=(const BufferedWire&) = delete;
+
+  std::size_t send(std::span<const std::uint8_t> bytes) override;
+  std::size_t receive(std::span<std::uint8_t> room) override;
+  pc::ModemLines modem_lines() override;
+  void set_dtr(bool on) override;
+  void set_rts(bool on) override { line_->set_rts(on); }
+  bool has_modem() const override { return line_->has_modem(); }
+  void step() override;
+
+  // Sends what is held, as far as the line takes it now.
+  void flush() override;
+  // Bytes sent to the wire that have not reached the line yet.
+  std::size_t held() const { return out_.size() - out_sent_; }
+  // The caller is gone (SIGHUP): the carrier drops.
+  void hang_up();
+  LineWire& line() { return *line_; }
+
+ private:
+  void send_all();
+  void watch_input();
+  void watch_output(bool on);
+
+  HostClock& clock_;
+  std::unique_ptr<LineWire> line_;
+  std::vector<std::uint8_t> out_;
+  std::size_t out_sent_ = 0;  // the front of out_ that has already left
+  std::uint64_t held_since_ms_ = 0;
+  bool line_behind_ = false;  // the last flush left bytes the line could not take
+  bool watching_output_ = false;
+  std::array<std::uint8_t, 4096> in_{};
+  std::size_t in_next_ = 0;
+  std::size_t in_end_ = 0;
+  bool readable_ = true;  // whatever the caller typed before the door came
+  bool watching_input_ = false;
+  std::uint64_t sampled_at_ms_ = 0;
+  bool sampled_ = false;
+  pc::ModemLines sample_{};
+};
+
+}  // namespace qpool::host
