@@ -23,7 +23,7 @@ constexpr std::uint64_t kSampleMs = 5;
 
 BufferedWire::BufferedWire(HostClock& clock, std::unique_ptr<LineWire> line)
     : clock_(clock), line_(std::move(line)) {
-  clock_.add_before_wait(this, [this] { flush(); });
+  clock_.add_before_wait(this, [this] { before_wait(); });
   watch_input();
 }
 
@@ -97,8 +97,24 @@ void BufferedWire::watch_input() {
   });
 }
 
+// The UART takes at most a FIFO's worth at a step, so a block read ahead may still hold bytes
+// when the door goes to wait, with nothing on the line left to wake it: while the UART keeps
+// taking them the wait only looks at the line and returns. A UART that took nothing since the
+// last wait (its FIFO full and unread, or RTS low) is left to sleep.
+void BufferedWire::before_wait() {
+  flush();
+  const bool more = in_next_ < in_end_ || (readable_ && !line_->hung_up());
+  if (more && rts_ && took_since_wait_) clock_.wake_now();
+  took_since_wait_ = false;
+}
+
+void BufferedWire::set_rts(bool on) {
+  rts_ = on;
+  line_->set_rts(on);
+}
+
 std::size_t BufferedWire::receive(std::span<std::uint8_t> room) {
-  if (room.empty()) return 0;
+  if (room.empty() || !rts_) return 0;
   if (in_next_ == in_end_ && readable_ && !line_->hung_up()) {
     in_next_ = 0;
     in_end_ = line_->receive(in_);
@@ -110,6 +126,7 @@ std::size_t BufferedWire::receive(std::span<std::uint8_t> room) {
   const std::size_t n = std::min(room.size(), in_end_ - in_next_);
   std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(in_next_), n, room.begin());
   in_next_ += n;
+  if (n != 0) took_since_wait_ = true;
   return n;
 }
 

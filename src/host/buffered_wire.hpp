@@ -8,7 +8,8 @@
 // yet takes nothing more from the UART until it has, and is watched, so a waiting door sends the
 // rest as soon as it can. What arrives is read in blocks when the host's wait finds the line
 // readable and handed to the UART as its FIFO has room; the line is watched only while that
-// block has been taken, so a wait is never woken by bytes nobody takes yet.
+// block has been taken, so a wait is never woken by bytes nobody takes yet. While the door holds
+// RTS low (its receive ring is full) the caller's bytes stay on the line, as a modem keeps them.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,7 @@ class BufferedWire : public pc::Wire {
   std::size_t receive(std::span<std::uint8_t> room) override;
   pc::ModemLines modem_lines() override;
   void set_dtr(bool on) override;
-  void set_rts(bool on) override { line_->set_rts(on); }
+  void set_rts(bool on) override;
   bool has_modem() const override { return line_->has_modem(); }
   void step() override;
 
@@ -45,6 +46,7 @@ class BufferedWire : public pc::Wire {
 
  private:
   void send_all();
+  void before_wait();
   void watch_input();
   void watch_output(bool on);
 
@@ -60,6 +62,8 @@ class BufferedWire : public pc::Wire {
   std::size_t in_end_ = 0;
   bool readable_ = true;  // whatever the caller typed before the door came
   bool watching_input_ = false;
+  bool rts_ = true;               // low: the caller's side holds its bytes, as a modem does
+  bool took_since_wait_ = false;  // the UART took bytes since the machine last waited
   std::uint64_t sampled_at_ms_ = 0;
   bool sampled_ = false;
   pc::ModemLines sample_{};

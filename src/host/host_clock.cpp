@@ -75,8 +75,10 @@ void HostClock::wait_until(std::uint64_t deadline_ms) {
   // poll() counts in an int of milliseconds; a day is far beyond any wait the machine asks for.
   constexpr std::uint64_t kPollLimitMs = 24ULL * 3600 * 1000;
   const std::uint64_t longest = std::min(longest_wait_ms_, kPollLimitMs);
-  const int timeout =
+  int timeout =
       deadline_ms > now ? static_cast<int>(std::min<std::uint64_t>(deadline_ms - now, longest)) : 0;
+  if (wake_now_) timeout = 0;
+  wake_now_ = false;
   std::vector<pollfd> fds;
   for (const Watch& w : watches_) fds.push_back({w.fd, w.events, 0});
   const int ready = poll(fds.data(), fds.size(), timeout);

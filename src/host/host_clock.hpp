@@ -30,6 +30,9 @@ class HostClock : public pc::Clock {
   void set_longest_wait_ms(std::uint64_t ms) { longest_wait_ms_ = ms; }
   // No wait goes past `ms` (the host has something to look at then); once past, forgotten.
   void wake_at(std::uint64_t ms) { wake_at_ms_ = std::min(wake_at_ms_, ms); }
+  // The next wait only looks at the descriptors and returns: something the host holds (bytes a
+  // line read ahead) is waiting to be taken by the machine's next step.
+  void wake_now() { wake_now_ = true; }
 
   // `on_readable` runs whenever a wait finds `fd` readable (or hung up).
   void add_input(int fd, std::function<void()> on_readable);
@@ -59,6 +62,7 @@ class HostClock : public pc::Clock {
   std::uint64_t last_ms_ = 0;
   std::uint64_t longest_wait_ms_ = kTerminalWaitMs;
   std::uint64_t wake_at_ms_ = UINT64_MAX;
+  bool wake_now_ = false;
   std::vector<Watch> watches_;
   std::vector<BeforeWait> before_wait_;
 };

@@ -354,6 +354,11 @@ void Pc::give_up_time_slice() {
   wait_until(next_wake_ms());
 }
 
+void Pc::wait_for_event(unsigned ms) {
+  service();
+  wait_until(std::min(clock_.now_ms() + ms, next_wake_ms()));
+}
+
 void Pc::delay_ms(unsigned ms) {
   const std::uint64_t deadline = clock_.now_ms() + ms;
   service();

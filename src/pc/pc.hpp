@@ -108,6 +108,10 @@ class Pc {
   // Blocks until input arrives or the next timer tick that matters is due, so an idle door costs
   // nothing.
   void give_up_time_slice();
+  // Sleeps until something happens on the machine's inputs or lines (a byte, a line that can take
+  // output again), a tick that matters falls, or `ms` milliseconds pass, whichever comes first; a
+  // key waiting in the BIOS buffer does not cut it short, as it does give_up_time_slice.
+  void wait_for_event(unsigned ms);
 
   // Adds a device's own work to every service: a UART moving bytes on its wire.
   void add_device_step(std::function<void()> step) { device_steps_.push_back(std::move(step)); }

@@ -139,5 +139,30 @@ TEST_F(BufferedWireTest, ACallerWhoHangsUpDropsTheCarrierAndOutputIsDropped) {
   EXPECT_EQ(wire_->held(), 0u);
 }
 
+// A block read ahead holds more than the UART takes at a step: while the UART keeps taking, the
+// door's wait does not sleep on a line that has nothing new to say; once nothing is taken (or RTS
+// is low and the bytes stay with the caller) it sleeps again.
+TEST_F(BufferedWireTest, BytesReadAheadKeepTheWaitAwakeOnlyWhileTheUartTakesThem) {
+  const std::string typed(200, '\x0b');
+  ASSERT_EQ(::write(caller_, typed.data(), typed.size()), 200);
+  std::uint8_t fifo[16];
+  const auto waited_ms = [&] {
+    const std::uint64_t start = clock_.now_ms();
+    clock_.wait_until(start + 300);
+    return clock_.now_ms() - start;
+  };
+  EXPECT_EQ(wire_->receive(fifo), 16u);
+  EXPECT_LT(waited_ms(), 100u) << "184 bytes still held";
+  EXPECT_GE(waited_ms(), 250u) << "nothing taken since the last wait: it sleeps";
+
+  wire_->set_rts(false);
+  EXPECT_EQ(wire_->receive(fifo), 0u) << "RTS low: the caller keeps its bytes";
+  EXPECT_GE(waited_ms(), 250u);
+  wire_->set_rts(true);
+  std::size_t got = 16;
+  for (std::size_t n; (n = wire_->receive(fifo)) != 0;) got += n;
+  EXPECT_EQ(got, 200u);
+}
+
 }  // namespace
 }  // namespace qpool::host

@@ -40,8 +40,9 @@ constexpr unsigned kDrainStepMs = 55;
 constexpr int kDrainCycles = 5;
 constexpr unsigned kXoffWaitMs = 200;
 constexpr std::uint16_t kXoffTriesWhenEmpty = 200;
-// A wait that finds nothing moving gives the time up for this long before it looks again.
-constexpr unsigned kPauseMs = 1;
+// A wait that finds nothing moving gives the time up until the line or the keyboard has news, a
+// tick falls, or this long at most (the modem lines wake nothing, so CTS is looked at again then).
+constexpr unsigned kPauseMs = 55;
 
 }  // namespace
 
@@ -53,7 +54,7 @@ void UartDriver::out(std::uint16_t reg, std::uint8_t value) {
   context_.pc.outp(static_cast<std::uint16_t>(context_.state.uart_base + reg), value);
 }
 
-void UartDriver::pause() { context_.pc.delay_ms(kPauseMs); }
+void UartDriver::pause() { context_.pc.wait_for_event(kPauseMs); }
 
 // --- open, set-up and close --------------------------------------------------------------
 
