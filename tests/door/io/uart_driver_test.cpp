@@ -376,6 +376,23 @@ TEST_F(UartDriver, ACtrlKEndsTheWaitOfASendOnAStoppedTransmitterAndIsNeverQueued
   }
 }
 
+// A send held by a line that takes nothing sleeps between its looks at the line, about once a
+// tick, rather than waking every millisecond for the ten seconds the caller holds it.
+TEST_F(UartDriver, ASendHeldByCtsSleepsBetweenItsLooksAtTheLine) {
+  sim::SimLine& line = open();
+  line.set_cts(false);
+  run_for(10);
+  for (int i = 0; i < 2047; ++i) comm().comm_put_char('.');
+  after(10'000, [&] { line.set_cts(true); });
+  const std::uint64_t waits_before = sim.machine.clock().waits();
+  comm().comm_send_text("XYZ");
+  const std::uint64_t waits = sim.machine.clock().waits() - waits_before;
+  EXPECT_GE(now(), 10'000u);
+  EXPECT_LT(waits, 400u) << "ten seconds at one wake-up a tick is about 182";
+  run_for(200);
+  EXPECT_EQ(line.sent, std::string(2047, '.') + "XYZ");
+}
+
 TEST_F(UartDriver, ASendThatFindsTheCarrierGoneWhileWaitingEndsTheCall) {
   sim::SimLine& line = open();
   line.set_cts(false);
