@@ -76,7 +76,7 @@ TEST_F(HostFossilTest, OutputWaitsInTheBufferUntilTheDoorLooksAtTheLineOrWaits) 
   EXPECT_EQ(caller_reads(200, 9), "WELCOME\r\n");
 
   send_text("PAUSE");
-  pc_.delay_ms(1);  // the door sleeps: what it sent goes first
+  pc_.delay_ms(20);  // the door sleeps (long enough that its first step cannot outlast it)
   EXPECT_EQ(caller_reads(200, 5), "PAUSE");
 }
 
