@@ -78,13 +78,7 @@ void BufferedWire::send_all() {
 }
 
 void BufferedWire::watch_output(bool on) {
-  if (on == watching_output_) return;
-  watching_output_ = on;
-  if (on) {
-    clock_.add_output(line_->send_fd(), [this] { flush(); });
-  } else {
-    clock_.remove_output(line_->send_fd());
-  }
+  clock_.watch_output(line_->send_fd(), on, [this] { flush(); });
 }
 
 void BufferedWire::watch_input() {

@@ -56,7 +56,6 @@ class BufferedWire : public pc::Wire {
   std::size_t out_sent_ = 0;  // the front of out_ that has already left
   std::uint64_t held_since_ms_ = 0;
   bool line_behind_ = false;  // the last flush left bytes the line could not take
-  bool watching_output_ = false;
   std::array<std::uint8_t, 4096> in_{};
   std::size_t in_next_ = 0;
   std::size_t in_end_ = 0;

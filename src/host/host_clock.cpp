@@ -57,6 +57,18 @@ void HostClock::add_output(int fd, std::function<void()> on_writable) {
 
 void HostClock::remove_output(int fd) { remove_watch(fd, POLLOUT); }
 
+void HostClock::watch_output(int fd, bool on, const std::function<void()>& on_writable) {
+  const bool watched = std::any_of(watches_.begin(), watches_.end(), [fd](const Watch& w) {
+    return w.fd == fd && w.events == POLLOUT;
+  });
+  if (on == watched) return;
+  if (on) {
+    add_output(fd, on_writable);
+  } else {
+    remove_output(fd);
+  }
+}
+
 void HostClock::add_before_wait(const void* owner, std::function<void()> before) {
   remove_before_wait(owner);
   before_wait_.push_back({owner, std::move(before)});

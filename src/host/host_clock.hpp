@@ -41,6 +41,9 @@ class HostClock : public pc::Clock {
   // the other side could not take yet sends it as soon as it can.
   void add_output(int fd, std::function<void()> on_writable);
   void remove_output(int fd);
+  // Watches `fd` for room while `on` and not otherwise; nothing changes when the watch already
+  // stands as asked, so a line may say at every flush whether it still holds output.
+  void watch_output(int fd, bool on, const std::function<void()>& on_writable);
   // `before` runs at the start of every wait (a line sends what it buffered before the door
   // sleeps); one function for each `owner`, which removes it with remove_before_wait.
   void add_before_wait(const void* owner, std::function<void()> before);

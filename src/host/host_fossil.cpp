@@ -72,13 +72,7 @@ void HostFossil::flush() {
 
 // While the line holds back what it could not take, a wait wakes as soon as it can take more.
 void HostFossil::watch_output(bool on) {
-  if (on == watching_output_) return;
-  watching_output_ = on;
-  if (on) {
-    clock_.add_output(line_->send_fd(), [this] { flush(); });
-  } else {
-    clock_.remove_output(line_->send_fd());
-  }
+  clock_.watch_output(line_->send_fd(), on, [this] { flush(); });
 }
 
 // Sends until no more than `left` bytes wait, waiting for the line to take them; a line that hangs

@@ -43,7 +43,6 @@ class HostFossil {
   pc::Handler previous_;
   std::deque<std::uint8_t> received_;
   std::vector<std::uint8_t> pending_;
-  bool watching_output_ = false;
   std::uint8_t last_modem_status_ = 0;
 };
 
