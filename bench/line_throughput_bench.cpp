@@ -53,8 +53,9 @@ class SocketReader {
   int door_end() const { return door_end_; }
   // Waits until `total` bytes have been read since the start.
   void wait_for(std::uint64_t total) const {
-    while (received_.load(std::memory_order_acquire) < total) std::this_thread::yield();
+    while (!has(total)) std::this_thread::yield();
   }
+  bool has(std::uint64_t total) const { return received_.load(std::memory_order_acquire) >= total; }
 
  private:
   void read_all() {
@@ -160,13 +161,33 @@ void BM_UartLineOutput(benchmark::State& state) {
   std::uint64_t total = 0;
   for (auto _ : state) {
     total += send_megabyte(host.door);
-    host.door.comm().comm_drain();
-    reader.wait_for(total);
+    // The rest leaves as it does after a screen: while the door waits for the caller's key.
+    while (!reader.has(total)) host.pc.wait_for_event(1);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(total));
   host.door.comm().comm_close();
 }
 BENCHMARK(BM_UartLineOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One register written and one read, as the driver's transmitter does for every byte it sends:
+// what a port access costs while the program computes.
+void BM_UartPortAccess(benchmark::State& state) {
+  SocketReader reader;
+  HostDoor host([&](host::HostClock& clock) {
+    return std::make_unique<host::BufferedWire>(
+        clock, std::make_unique<host::StreamWire>(reader.door_end(), reader.door_end(), false));
+  });
+  host.door.comm().comm_open(1);
+  const std::uint16_t base = host.door.state().uart_base;
+  for (auto _ : state) {
+    host.pc.outp(static_cast<std::uint16_t>(base + pc::Uart16550::kModemControl), 0x0B);
+    benchmark::DoNotOptimize(
+        host.pc.inp(static_cast<std::uint16_t>(base + pc::Uart16550::kModemStatus)));
+  }
+  state.SetItemsProcessed(2 * static_cast<std::int64_t>(state.iterations()));
+  host.door.comm().comm_close();
+}
+BENCHMARK(BM_UartPortAccess);
 
 }  // namespace
 }  // namespace qpool

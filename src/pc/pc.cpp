@@ -16,10 +16,6 @@ constexpr std::uint64_t kLongestSleepTicks = 65536;
 // without end. The requests left wait in the controller for the outer delivery.
 constexpr int kMostNestedDeliveries = 5;
 constexpr int kTimerLine = 0;  // the timer's request line on the interrupt controller
-// Between two waits the machine looks at the clock once in this many services. A program that
-// computes without waiting gets its ticks a few microseconds late at most; after a wait, where
-// time has moved, the clock is always read first.
-constexpr unsigned kServicesPerClockRead = 16;
 }  // namespace
 
 Pc::Pc(Clock& clock, SysopConsole& console)
@@ -32,13 +28,9 @@ Pc::Pc(Clock& clock, SysopConsole& console)
   install_builtin_services();
   video_.set_interrupt([this](Regs& r) { int86(kVideoVector, r); });
   pit_.skip_to(clock_.now_ms());
-  map_ports(Pic8259::kCommandPort, Pic8259::kMaskPort,
-            {[this](std::uint16_t p) { return pic_.read_port(p); },
-             [this](std::uint16_t p, std::uint8_t v) { pic_.write_port(p, v); }});
-  const PortDevice timer{[this](std::uint16_t p) { return pit_.read_port(p); },
-                         [this](std::uint16_t p, std::uint8_t v) { pit_.write_port(p, v); }};
-  map_ports(Pit8254::kChannel0Port, Pit8254::kModePort, timer);
-  map_ports(Pit8254::kSpeakerPort, Pit8254::kSpeakerPort, timer);
+  map_ports(Pic8259::kCommandPort, Pic8259::kMaskPort, pic_);
+  map_ports(Pit8254::kChannel0Port, Pit8254::kModePort, pit_);
+  map_ports(Pit8254::kSpeakerPort, Pit8254::kSpeakerPort, pit_);
 }
 
 void Pc::install_builtin_services() {
@@ -50,15 +42,15 @@ void Pc::install_builtin_services() {
   // was, which is how a door learns that no FOSSIL driver is loaded. Vector 23h is an IRET.
 }
 
-void Pc::int86(std::uint8_t vector, Regs& regs) { vectors_.call(vector, regs); }
-
 void Pc::timer_service(Regs&) {
   ++bios_tick_count_;
   outp(Pic8259::kCommandPort, Pic8259::kEndOfInterrupt);
 }
 
+// A program that asks the keyboard has done what it had to do for now: the devices catch up.
 void Pc::keyboard_service(Regs& regs) {
   for (const auto& [name, wire] : lines_) wire->flush();
+  time_step_due_ = true;
   service();
   if (regs.ah() == bios_keyboard::kReadKey) {
     while (!keyboard_.waiting()) give_up_time_slice();
@@ -114,7 +106,7 @@ void Pc::exec_program(Regs& regs) {
     clock_.wait_until(next_wake_ms());
   }
   step_while_program_runs();  // the ticks that fell by its end, and what the line brought
-  waited_ = true;             // the machine's next step reads the clock afresh
+  time_step_due_ = true;      // the machine's next step reads the clock afresh
   regs.carry = false;
 }
 
@@ -216,39 +208,19 @@ void Pc::dos_set_vector(std::uint8_t vector, Handler handler) {
   vectors_.set(vector, std::move(handler));
 }
 
-// A device mapped again at the same first port replaces the one there; where ranges overlap, the
-// device mapped last decodes the ports.
-void Pc::map_ports(std::uint16_t first, std::uint16_t last, PortDevice device) {
-  auto same = std::find_if(port_devices_.begin(), port_devices_.end(),
-                           [first](const MappedDevice& d) { return d.first == first; });
-  if (same == port_devices_.end()) {
-    port_devices_.push_back({first, last, std::move(device)});
-    same = port_devices_.end() - 1;
-  } else {
-    *same = {first, last, std::move(device)};
+// A device mapped again at the same first port replaces the one there on all of that range's
+// ports; where ranges overlap, the device mapped last decodes the ports.
+void Pc::map_ports(std::uint16_t first, std::uint16_t last, PortDevice& device) {
+  auto same = std::find_if(mapped_.begin(), mapped_.end(),
+                           [first](const MappedRange& r) { return r.first == first; });
+  if (same != mapped_.end()) {
+    for (unsigned p = same->first; p <= same->last; ++p) {
+      if (port_device_[p] == same->device) port_device_[p] = nullptr;
+    }
+    mapped_.erase(same);
   }
-  const auto owner = static_cast<std::uint8_t>(same - port_devices_.begin() + 1);
-  for (std::uint8_t& o : port_owner_) {
-    if (o == owner) o = 0;
-  }
-  for (unsigned p = first; p <= last; ++p) port_owner_[p] = owner;
-}
-
-std::uint8_t Pc::inp(std::uint16_t port) {
-  service();
-  const std::uint8_t owner = port_owner_[port];
-  if (owner == 0) return 0xFF;  // nothing decodes it
-  const PortDevice& device = port_devices_[owner - 1u].device;
-  return device.read ? device.read(port) : 0xFF;
-}
-
-void Pc::outp(std::uint16_t port, std::uint8_t value) {
-  const std::uint8_t owner = port_owner_[port];
-  if (owner != 0) {
-    const PortDevice& device = port_devices_[owner - 1u].device;
-    if (device.write) device.write(port, value);
-  }
-  service();
+  mapped_.push_back({first, last, &device});
+  for (unsigned p = first; p <= last; ++p) port_device_[p] = &device;
 }
 
 void Pc::connect_line(LineKind kind, std::uint16_t number, Wire* wire) {
@@ -264,11 +236,6 @@ bool Pc::modem_on_line(LineKind kind, std::uint16_t number) const {
   return it == lines_.end() || it->second->has_modem();
 }
 
-void Pc::enable_interrupts() {
-  interrupts_enabled_ = true;
-  deliver_interrupts();
-}
-
 void Pc::raise_irq(int line) {
   pic_.raise(line);
   deliver_interrupts();
@@ -281,6 +248,7 @@ void Pc::deliver_interrupts() {
     const auto line = pic_.next_request();
     if (!line) break;
     pic_.acknowledge(*line);
+    ++interrupts_taken_;
     interrupts_enabled_ = false;  // the processor clears IF on entry; a handler may set it again
     Regs regs;
     vectors_.call(static_cast<std::uint8_t>(Pic8259::kFirstVector + *line), regs);
@@ -301,18 +269,13 @@ void Pc::deliver_ticks(std::uint64_t now) {
   }
 }
 
-void Pc::service() {
-  if (servicing_) return;
+void Pc::time_step() {
   servicing_ = true;
-  const bool read_clock = waited_ || ++services_since_clock_ >= kServicesPerClockRead;
-  std::uint64_t now = 0;
-  if (read_clock) {
-    waited_ = false;
-    services_since_clock_ = 0;
-    now = clock_.now_ms();
-    // The ticks owed from a wait come first: they fell before the input that ended it.
-    deliver_ticks(now);
-  }
+  time_step_due_ = false;
+  services_since_time_step_ = 0;
+  const std::uint64_t now = clock_.now_ms();
+  // The ticks owed from a wait come first: they fell before the input that ended it.
+  deliver_ticks(now);
   console_.pump(keyboard_);
   if (console_.take_break()) {
     Regs regs;
@@ -320,7 +283,13 @@ void Pc::service() {
   }
   for (const auto& step : device_steps_) step();
   deliver_interrupts();
-  if (read_clock && now - last_render_ms_ >= kRenderIntervalMs) render();
+  if (now - last_render_ms_ >= kRenderIntervalMs) render();
+  servicing_ = false;
+}
+
+void Pc::serve_requests() {
+  servicing_ = true;
+  deliver_interrupts();
   servicing_ = false;
 }
 
@@ -331,11 +300,19 @@ void Pc::render() {
   console_.render(video_);
 }
 
-void Pc::wait_until(std::uint64_t deadline_ms) {
+// The devices catch up before the machine sleeps: a transmitter whose FIFO empties meanwhile
+// raises its interrupt now. A machine that has served an interrupt since the wait began (`taken`
+// is the count then) goes on without sleeping, as a processor halted for the next interrupt does:
+// what the program waits for may have come.
+void Pc::wait_until(std::uint64_t deadline_ms, std::uint64_t taken) {
+  time_step_due_ = true;
+  service();
+  if (interrupts_taken_ != taken) return;
   render();
-  waited_ = true;  // what runs during the wait (a simulated clock's events) sees the time too
+  // What runs during the wait (a simulated clock's events) sees the time too.
+  time_step_due_ = true;
   clock_.wait_until(deadline_ms);
-  waited_ = true;
+  time_step_due_ = true;
   service();
 }
 
@@ -349,20 +326,24 @@ std::uint64_t Pc::next_wake_ms() {
 }
 
 void Pc::give_up_time_slice() {
+  const std::uint64_t taken = interrupts_taken_;
   service();
   if (keyboard_.waiting()) return;
-  wait_until(next_wake_ms());
+  wait_until(next_wake_ms(), taken);
 }
 
 void Pc::wait_for_event(unsigned ms) {
+  const std::uint64_t taken = interrupts_taken_;
   service();
-  wait_until(std::min(clock_.now_ms() + ms, next_wake_ms()));
+  wait_until(std::min(clock_.now_ms() + ms, next_wake_ms()), taken);
 }
 
 void Pc::delay_ms(unsigned ms) {
   const std::uint64_t deadline = clock_.now_ms() + ms;
   service();
-  while (clock_.now_ms() < deadline) wait_until(std::min(deadline, next_wake_ms()));
+  while (clock_.now_ms() < deadline) {
+    wait_until(std::min(deadline, next_wake_ms()), interrupts_taken_);
+  }
 }
 
 }  // namespace qpool::pc

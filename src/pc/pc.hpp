@@ -19,6 +19,7 @@
 #include "pc/keyboard.hpp"
 #include "pc/pic8259.hpp"
 #include "pc/pit8254.hpp"
+#include "pc/port_device.hpp"
 #include "pc/program_host.hpp"
 #include "pc/sysop_console.hpp"
 #include "pc/vector_table.hpp"
@@ -26,12 +27,6 @@
 #include "pc/wire.hpp"
 
 namespace qpool::pc {
-
-// A device on the I/O port bus.
-struct PortDevice {
-  std::function<std::uint8_t(std::uint16_t)> read;
-  std::function<void(std::uint16_t, std::uint8_t)> write;
-};
 
 class Pc {
  public:
@@ -56,7 +51,7 @@ class Pc {
   SysopConsole& console() { return console_; }
 
   // A software interrupt through the vector table.
-  void int86(std::uint8_t vector, Regs& regs);
+  void int86(std::uint8_t vector, Regs& regs) { vectors_.call(vector, regs); }
 
   // BIOS video services on page 0; rows and columns are 0-based.
   void bios_set_cursor(int row, int col);
@@ -90,12 +85,25 @@ class Pc {
   }
 
   // The I/O port bus.
-  void map_ports(std::uint16_t first, std::uint16_t last, PortDevice device);
-  std::uint8_t inp(std::uint16_t port);
-  void outp(std::uint16_t port, std::uint8_t value);
+  // The device decodes ports `first` to `last`; it must live as long as the PC.
+  void map_ports(std::uint16_t first, std::uint16_t last, PortDevice& device);
+  // A port access is a step of the program: the machine steps first on a read, after a write.
+  std::uint8_t inp(std::uint16_t port) {
+    service();
+    PortDevice* device = port_device_[port];
+    return device ? device->read_port(port) : 0xFF;  // 0FFh where nothing decodes the port
+  }
+  void outp(std::uint16_t port, std::uint8_t value) {
+    if (PortDevice* device = port_device_[port]) device->write_port(port, value);
+    service();
+  }
 
   void disable_interrupts() { interrupts_enabled_ = false; }
-  void enable_interrupts();
+  // A request that waited while interrupts were off is delivered at once.
+  void enable_interrupts() {
+    interrupts_enabled_ = true;
+    if (pic_.next_request()) deliver_interrupts();
+  }
   bool interrupts_enabled() const { return interrupts_enabled_; }
   // A device raises its interrupt request line.
   void raise_irq(int line);
@@ -113,7 +121,14 @@ class Pc {
   // key waiting in the BIOS buffer does not cut it short, as it does give_up_time_slice.
   void wait_for_event(unsigned ms);
 
-  // Adds a device's own work to every service: a UART moving bytes on its wire.
+  // Devices work as time passes: at the first service after a wait or a keyboard call, and at every
+  // kServicesPerTimeStep-th one while the program computes without waiting. A port access is a
+  // service, so a UART moves its bytes once in that many of the program's accesses: its line is
+  // fast, but a character still takes longer than a few instructions, and a transmit interrupt
+  // finds several bytes queued, as on a PC. The services in between deliver the interrupts already
+  // requested and take the sysop's keys.
+  static constexpr unsigned kServicesPerTimeStep = 32;
+  // Adds a device's own work to the steps where time moves: a UART moving bytes on its wire.
   void add_device_step(std::function<void()> step) { device_steps_.push_back(std::move(step)); }
 
   // Which timer ticks wake a wait. A timer handler that only counts most ticks towards a few
@@ -147,8 +162,17 @@ class Pc {
   void connect_line(LineKind kind, std::uint16_t number, Wire* wire);
   bool modem_on_line(LineKind kind, std::uint16_t number) const;
 
-  // The machine's own step: console keys, timer ticks due, pending interrupts, the screen.
-  void service();
+  // The machine's own step, at every port access: the interrupts requested are delivered. Where
+  // time moves (see kServicesPerTimeStep) it is a time step as well: the timer ticks due, the
+  // sysop's keys, the devices' work and the screen.
+  void service() {
+    if (servicing_) return;
+    if (time_step_due_ || ++services_since_time_step_ >= kServicesPerTimeStep) {
+      time_step();
+    } else if (interrupts_enabled_ && pic_.next_request()) {
+      serve_requests();
+    }
+  }
   // Shows the screen on the console now if it changed.
   void render();
 
@@ -160,8 +184,10 @@ class Pc {
   void exec_program(Regs& regs);
   void step_while_program_runs();
   void deliver_ticks(std::uint64_t now_ms);
+  void time_step();
+  void serve_requests();
   void deliver_interrupts();
-  void wait_until(std::uint64_t deadline_ms);
+  void wait_until(std::uint64_t deadline_ms, std::uint64_t taken);
   std::uint64_t next_wake_ms();
 
   Clock& clock_;
@@ -174,25 +200,26 @@ class Pc {
   AnsiDriver ansi_;
   Pic8259 pic_;
   Pit8254 pit_;
-  // The devices on the port bus, and for each port the device that decodes it (1-based, 0 for
-  // none): a port access is a look-up in a table, as the program makes one for every register.
-  struct MappedDevice {
+  // The ranges mapped, and for each port the device that decodes it (null for none): a port
+  // access is a look-up in a table, as the program makes one for every register.
+  struct MappedRange {
     std::uint16_t first;
     std::uint16_t last;
-    PortDevice device;
+    PortDevice* device;
   };
-  std::vector<MappedDevice> port_devices_;
-  std::vector<std::uint8_t> port_owner_ = std::vector<std::uint8_t>(0x10000, 0);
+  std::vector<MappedRange> mapped_;
+  std::vector<PortDevice*> port_device_ = std::vector<PortDevice*>(0x10000, nullptr);
   std::vector<std::function<void()>> device_steps_;
   std::map<std::pair<LineKind, std::uint16_t>, Wire*> lines_;
   bool interrupts_enabled_ = true;
   int delivering_ = 0;
   bool servicing_ = false;
-  // The clock is read at the first service after a wait and at every kServicesPerClockRead-th
-  // one: a host's clock costs a system call's worth of time, and the program makes a service of
-  // every port access.
-  bool waited_ = true;
-  unsigned services_since_clock_ = 0;
+  // The clock is read only where time moves (see kServicesPerTimeStep): a host's clock costs a
+  // system call's worth of time, and the program makes a service of every port access. A wait and
+  // a keyboard call make the next service a time step.
+  bool time_step_due_ = true;
+  unsigned services_since_time_step_ = 0;
+  std::uint64_t interrupts_taken_ = 0;
   std::uint32_t bios_tick_count_ = 0;
   std::function<std::uint64_t()> tick_planner_;
   bool skip_idle_ticks_ = true;

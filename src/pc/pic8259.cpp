@@ -8,9 +8,7 @@ void Pic8259::acknowledge(int line) {
   in_service_ |= bit;
 }
 
-std::uint8_t Pic8259::read_port(std::uint16_t port) const {
-  return port == kMaskPort ? mask_ : request_;
-}
+std::uint8_t Pic8259::read_port(std::uint16_t port) { return port == kMaskPort ? mask_ : request_; }
 
 void Pic8259::write_port(std::uint16_t port, std::uint8_t value) {
   if (port == kMaskPort) {

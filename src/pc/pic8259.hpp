@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "pc/port_device.hpp"
+
 namespace qpool::pc {
 
-class Pic8259 {
+class Pic8259 : public PortDevice {
  public:
   static constexpr std::uint16_t kCommandPort = 0x20;
   static constexpr std::uint16_t kMaskPort = 0x21;
@@ -36,8 +38,8 @@ class Pic8259 {
   }
   void acknowledge(int line);
 
-  std::uint8_t read_port(std::uint16_t port) const;
-  void write_port(std::uint16_t port, std::uint8_t value);
+  std::uint8_t read_port(std::uint16_t port) override;
+  void write_port(std::uint16_t port, std::uint8_t value) override;
 
   std::uint8_t mask() const { return mask_; }
   std::uint8_t in_service() const { return in_service_; }

@@ -13,9 +13,7 @@ std::uint64_t Pit8254::ticks_due_at(std::uint64_t now_ms) {
 
 void Pit8254::skip_to(std::uint64_t now_ms) { ticks_ = std::max(ticks_, ticks_due_at(now_ms)); }
 
-std::uint8_t Pit8254::read_port(std::uint16_t port) const {
-  return port == kSpeakerPort ? gate_ : 0;
-}
+std::uint8_t Pit8254::read_port(std::uint16_t port) { return port == kSpeakerPort ? gate_ : 0; }
 
 void Pit8254::write_port(std::uint16_t port, std::uint8_t value) {
   const bool was_on = speaker_on();

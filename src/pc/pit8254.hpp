@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc/port_device.hpp"
+
 namespace qpool::pc {
 
-class Pit8254 {
+class Pit8254 : public PortDevice {
  public:
   static constexpr std::uint32_t kInputHz = 1193182;
   static constexpr std::uint16_t kChannel0Port = 0x40;
@@ -28,8 +30,8 @@ class Pit8254 {
   // Moves the tick count to the one due at `now_ms` without delivering the ticks in between.
   void skip_to(std::uint64_t now_ms);
 
-  std::uint8_t read_port(std::uint16_t port) const;
-  void write_port(std::uint16_t port, std::uint8_t value);
+  std::uint8_t read_port(std::uint16_t port) override;
+  void write_port(std::uint16_t port, std::uint8_t value) override;
   bool speaker_on() const { return (gate_ & 0x03) == 0x03; }
   unsigned speaker_hz() const { return divisor_ ? kInputHz / divisor_ : 0; }
 

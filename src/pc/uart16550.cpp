@@ -34,62 +34,65 @@ Uart16550::Uart16550(Wire& wire, Settings settings)
       divisor_(settings.divisor),
       lines_(wire.modem_lines()) {}
 
+// The registers are tested in the order a driver reaches them most (its transmitter writes IER
+// and MCR and reads MSR for every byte). The interrupt line is worked out again after an access
+// that can change it; an MSR read with no change to report, an MCR write that leaves OUT2 as it
+// was and a THR write to a transmitter that was not asking for bytes cannot.
 std::uint8_t Uart16550::read(std::uint16_t offset) {
-  std::uint8_t value = 0xFF;
-  switch (offset % kPortCount) {
-    case kData:
-      value = divisor_latched() ? static_cast<std::uint8_t>(divisor_) : read_rbr();
-      break;
-    case kInterruptEnable:
-      value = divisor_latched() ? static_cast<std::uint8_t>(divisor_ >> 8) : read_ier();
-      break;
-    case kInterruptId:
-      value = read_iir();
-      break;
-    case kLineControl:
-      value = read_lcr();
-      break;
-    case kModemControl:
-      value = read_mcr();
-      break;
-    case kLineStatus:
-      value = read_lsr();
-      break;
-    case kModemStatus:
-      value = read_msr();
-      break;
-    case kScratch:
-      value = read_scratch();
-      break;
+  const std::uint16_t reg = offset % kPortCount;
+  std::uint8_t value;
+  if (reg == kModemStatus) {
+    const bool reported = msr_deltas_ != 0;
+    value = read_msr();  // a change it samples now it also reports and clears
+    if (!reported) return value;
+  } else if (reg == kLineStatus) {
+    value = read_lsr();
+  } else if (reg == kInterruptId) {
+    value = read_iir();
+  } else if (reg == kData) {
+    value = divisor_latched() ? static_cast<std::uint8_t>(divisor_) : read_rbr();
+  } else if (reg == kInterruptEnable) {
+    value = divisor_latched() ? static_cast<std::uint8_t>(divisor_ >> 8) : read_ier();
+  } else if (reg == kModemControl) {
+    value = read_mcr();
+  } else if (reg == kLineControl) {
+    value = read_lcr();
+  } else {
+    value = read_scratch();
   }
   update_line();
   return value;
 }
 
 void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
-  switch (offset % kPortCount) {
-    case kData:
-      divisor_latched() ? write_divisor(false, value) : write_thr(value);
-      break;
-    case kInterruptEnable:
-      divisor_latched() ? write_divisor(true, value) : write_ier(value);
-      break;
-    case kFifoControl:
-      write_fcr(value);
-      break;
-    case kLineControl:
-      write_lcr(value);
-      break;
-    case kModemControl:
-      write_mcr(value);
-      break;
-    case kScratch:
-      write_scratch(value);
-      break;
-    default:
-      break;  // LSR and MSR are read-only
-  }
+  const std::uint16_t reg = offset % kPortCount;
+  if (reg == kInterruptEnable) {
+    divisor_latched() ? write_divisor(true, value) : write_ier(value);
+  } else if (reg == kModemControl) {
+    const std::uint8_t out2 = mcr_ & Mcr::kOut2;
+    write_mcr(value);
+    if ((mcr_ & Mcr::kOut2) == out2) return;
+  } else if (reg == kData) {
+    const bool asking = thr_empty_pending_;
+    divisor_latched() ? write_divisor(false, value) : write_thr(value);
+    if (!asking) return;
+  } else if (reg == kFifoControl) {
+    write_fcr(value);
+  } else if (reg == kLineControl) {
+    write_lcr(value);
+  } else if (reg == kScratch) {
+    write_scratch(value);
+  }  // LSR and MSR are read-only
   update_line();
+}
+
+// The bus's way in: the register's whole work is compiled into it, a call less per access.
+[[gnu::flatten]] std::uint8_t Uart16550::read_port(std::uint16_t port) {
+  return read(static_cast<std::uint16_t>(port - base_));
+}
+
+[[gnu::flatten]] void Uart16550::write_port(std::uint16_t port, std::uint8_t value) {
+  write(static_cast<std::uint16_t>(port - base_), value);
 }
 
 void Uart16550::step() {
@@ -208,17 +211,6 @@ void Uart16550::write_divisor(bool high, std::uint8_t value) {
                   : static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
 }
 
-Uart16550::IirCode Uart16550::highest_pending() const {
-  if ((ier_ & Ier::kLineStatus) && line_errors_) return IirCode::kLineStatus;
-  if (ier_ & Ier::kReceivedData) {
-    if (receive_.size() >= trigger()) return IirCode::kReceivedData;
-    if (timeout_pending_) return IirCode::kTimeout;
-  }
-  if ((ier_ & Ier::kThrEmpty) && thr_empty_pending_) return IirCode::kThrEmpty;
-  if ((ier_ & Ier::kModemStatus) && msr_deltas_) return IirCode::kModemStatus;
-  return IirCode::kNone;
-}
-
 void Uart16550::clear_transmit() {
   if (transmit_.empty()) return;
   transmit_.clear();
@@ -265,22 +257,10 @@ void Uart16550::tell_modem_outputs() {
   outputs_told_ = true;
 }
 
-void Uart16550::update_line() {
-  const bool up = (mcr_ & Mcr::kOut2) != 0 && highest_pending() != IirCode::kNone;
-  if (up == line_) return;
-  line_ = up;
-  if (line_changed_) line_changed_(up);
-}
-
 void attach_uart(Pc& pc, Uart16550& uart, std::uint16_t base, int irq) {
   const auto last = static_cast<std::uint16_t>(base + Uart16550::kPortCount - 1);
-  pc.map_ports(base, last,
-               {[&uart, base](std::uint16_t port) {
-                  return uart.read(static_cast<std::uint16_t>(port - base));
-                },
-                [&uart, base](std::uint16_t port, std::uint8_t value) {
-                  uart.write(static_cast<std::uint16_t>(port - base), value);
-                }});
+  uart.set_base(base);
+  pc.map_ports(base, last, uart);
   pc.add_device_step([&uart] { uart.step(); });
   pc.connect_line(Pc::LineKind::kUart, base, &uart.wire());
   Pic8259& pic = pc.pic();

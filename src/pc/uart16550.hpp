@@ -5,8 +5,9 @@
 // Semiconductor PC16550D data sheet. With its FIFOs off (or built as a 16450) it has a one-byte
 // receive and transmit holding register and IIR bits 6-7 read 00b, as an 8250 or 16450 does.
 //
-// The UART moves bytes only at its steps, which the PC runs between the program's steps: the
-// transmit FIFO is handed to the wire, received bytes are pulled from the wire as far as the
+// The UART moves bytes only at its steps, which the PC runs as time moves (at its waits, and once
+// in a few of the program's port accesses while it computes): the transmit FIFO is handed to the
+// wire, received bytes are pulled from the wire as far as the
 // receive FIFO has room (a byte that does not fit waits on the wire, so a slow program loses
 // nothing), and the modem lines are sampled. Between steps the line is quiet, so bytes below the
 // receive trigger level report the character timeout at the step after they came, or at once
@@ -22,13 +23,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "pc/port_device.hpp"
 #include "pc/wire.hpp"
 
 namespace qpool::pc {
 
 class Pc;
 
-class Uart16550 {
+class Uart16550 : public PortDevice {
  public:
   // Register offsets from the base address. +0 and +1 are the divisor latch while LCR bit 7
   // (DLAB) is set.
@@ -129,6 +131,10 @@ class Uart16550 {
   void set_interrupt_line(std::function<void(bool)> line);
   bool interrupt_line() const { return line_; }
   Wire& wire() { return wire_; }
+  // The bus reaches the registers at `base` to `base` + 7 (see attach_uart).
+  void set_base(std::uint16_t base) { base_ = base; }
+  std::uint8_t read_port(std::uint16_t port) override;
+  void write_port(std::uint16_t port, std::uint8_t value) override;
   const Wire& wire() const { return wire_; }
 
  private:
@@ -175,6 +181,7 @@ class Uart16550 {
   void update_line();
 
   Wire& wire_;
+  std::uint16_t base_ = 0;
   Chip chip_;
   Fifo receive_;
   Fifo transmit_;
@@ -198,6 +205,25 @@ class Uart16550 {
   std::function<void(bool)> line_changed_;
 };
 
+// Asked at every register access.
+inline Uart16550::IirCode Uart16550::highest_pending() const {
+  if ((ier_ & Ier::kLineStatus) && line_errors_) return IirCode::kLineStatus;
+  if (ier_ & Ier::kReceivedData) {
+    if (receive_.size() >= trigger()) return IirCode::kReceivedData;
+    if (timeout_pending_) return IirCode::kTimeout;
+  }
+  if ((ier_ & Ier::kThrEmpty) && thr_empty_pending_) return IirCode::kThrEmpty;
+  if ((ier_ & Ier::kModemStatus) && msr_deltas_) return IirCode::kModemStatus;
+  return IirCode::kNone;
+}
+
+inline void Uart16550::update_line() {
+  const bool up = (mcr_ & Mcr::kOut2) != 0 && highest_pending() != IirCode::kNone;
+  if (up == line_) return;
+  line_ = up;
+  if (line_changed_) line_changed_(up);
+}
+
 // The standard PC serial ports COM1-COM4: base address and IRQ.
 struct ComPort {
   std::uint16_t base;
@@ -206,8 +232,8 @@ struct ComPort {
 inline constexpr std::array<ComPort, 4> kStandardComPorts{
     {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
 
-// Puts `uart` on the PC's port bus at `base` to `base` + 7, runs its step at every service of the
-// machine and connects its interrupt line to IRQ `irq` of the interrupt controller. The request is
+// Puts `uart` on the PC's port bus at `base` to `base` + 7, runs its step at the machine's time
+// steps and connects its interrupt line to IRQ `irq` of the interrupt controller. The request is
 // raised when the line rises and withdrawn when it drops before the processor took it; the PC
 // delivers it on vector `irq` + 8 at its next service. One UART to an IRQ, as on the ISA bus,
 // where two ports driving one line do not work. The UART's wire becomes the machine's line at

@@ -14,19 +14,4 @@ void VectorTable::set(std::uint8_t n, Handler handler) {
   table_[n] = std::move(next);
 }
 
-// Interrupts are called on every port access and every byte of output: no reference count is
-// taken here, the table keeps what it replaced while a call runs instead.
-void VectorTable::call(std::uint8_t n, Regs& regs) const {
-  const Handler& handler = *table_[n];
-  if (!handler) return;
-  struct Running {
-    const VectorTable& table;
-    explicit Running(const VectorTable& t) : table(t) { ++table.calls_running_; }
-    ~Running() {
-      if (--table.calls_running_ == 0) table.replaced_.clear();
-    }
-  } running(*this);
-  handler(regs);
-}
-
 }  // namespace qpool::pc

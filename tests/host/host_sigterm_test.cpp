@@ -42,7 +42,7 @@ TEST_F(HostSigterm, AFullBufferTakesTheF8AfterTheKeysBeforeIt) {
   const std::uint16_t a = pc::Keyboard::key_for_ascii('a');
   for (int i = 0; i < pc::Keyboard::kCapacity; ++i) pc().keyboard().push(a);
   ASSERT_EQ(::raise(SIGTERM), 0);
-  pc().service();
+  pc().bios_key_waiting();  // the machine steps at a keyboard call
   for (int i = 0; i < pc::Keyboard::kCapacity; ++i) EXPECT_EQ(pc().bios_read_key(), a) << i;
   EXPECT_EQ(pc().bios_read_key(), pc::bios_keys::kF8);
   EXPECT_EQ(breaks, 0);
@@ -51,13 +51,13 @@ TEST_F(HostSigterm, AFullBufferTakesTheF8AfterTheKeysBeforeIt) {
 // A door in a pause reads no key: two seconds on, the call is broken off, once.
 TEST_F(HostSigterm, AnF8LeftUnreadBreaksTheCallOffOnce) {
   ASSERT_EQ(::raise(SIGTERM), 0);
-  pc().service();
+  pc().delay_ms(1);
   EXPECT_EQ(breaks, 0);
   std::this_thread::sleep_for(2100ms);
-  pc().service();
+  pc().delay_ms(1);
   EXPECT_EQ(breaks, 1);
   std::this_thread::sleep_for(2100ms);
-  pc().service();
+  pc().delay_ms(1);
   EXPECT_EQ(breaks, 1);
 }
 

@@ -168,11 +168,19 @@ TEST(BiosKeyboard, AskingForAKeyHasTheLinesPassOnWhatTheyHold) {
 }
 
 TEST(PortBus, ADeviceMappedAgainAtItsFirstPortReplacesTheOldOneOnAllItsPorts) {
+  // A device that reads back one value and has no registers to write.
+  struct Reads : PortDevice {
+    explicit Reads(std::uint8_t v) : value(v) {}
+    std::uint8_t read_port(std::uint16_t) override { return value; }
+    std::uint8_t value;
+  };
   sim::SimMachine machine;
   Pc& pc = machine.pc();
-  pc.map_ports(0x300, 0x307, {[](std::uint16_t) { return std::uint8_t{0x11}; }, nullptr});
+  Reads first(0x11);
+  Reads second(0x22);
+  pc.map_ports(0x300, 0x307, first);
   EXPECT_EQ(pc.inp(0x307), 0x11);
-  pc.map_ports(0x300, 0x301, {[](std::uint16_t) { return std::uint8_t{0x22}; }, nullptr});
+  pc.map_ports(0x300, 0x301, second);
   EXPECT_EQ(pc.inp(0x300), 0x22);
   EXPECT_EQ(pc.inp(0x301), 0x22);
   EXPECT_EQ(pc.inp(0x302), 0xFF);  // nothing decodes what the old range had beyond the new one

@@ -506,7 +506,10 @@ struct PortRig {
     const auto mask = pc().inp(Pic8259::kMaskPort);
     pc().outp(Pic8259::kMaskPort, static_cast<std::uint8_t>(mask & ~(1u << irq)));
   }
-  void step() { pc().inp(base + U::kScratch); }  // any port access is a program step
+  // One moment of the line: the UART works once in this many of the program's port accesses.
+  void step() {
+    for (unsigned i = 0; i < Pc::kServicesPerTimeStep; ++i) pc().inp(base + U::kScratch);
+  }
   Pc& pc() { return machine.pc(); }
 
   sim::SimMachine machine;
@@ -627,6 +630,38 @@ TEST(UartOnPc, AModemLineChangeInterruptsAtTheNextStep) {
   rig.step();
   EXPECT_EQ(rig.interrupts, 1);
   EXPECT_EQ(rig.pc().inp(rig.base + U::kModemStatus), 0xA0);  // the routine took the change
+}
+
+// The transmitter takes time: what the program writes leaves at the moment after, not at the
+// program's next access; a wait lets it go at once.
+TEST(UartOnPc, WrittenBytesLeaveAsTimeMovesAndAWaitSendsThem) {
+  PortRig rig;
+  rig.open();
+  for (char c : std::string("abc"))
+    rig.pc().outp(rig.base + U::kData, static_cast<std::uint8_t>(c));
+  rig.pc().inp(rig.base + U::kScratch);
+  EXPECT_EQ(rig.wire.sent, "");
+  rig.step();
+  EXPECT_EQ(rig.wire.sent, "abc");
+  rig.pc().outp(rig.base + U::kData, 'd');
+  rig.pc().wait_for_event(0);
+  EXPECT_EQ(rig.wire.sent, "abcd");
+}
+
+// A wait whose devices raise an interrupt as it begins serves it and returns without sleeping:
+// the program may have waited for just that.
+TEST(UartOnPc, AWaitThatServesAnInterruptDoesNotSleep) {
+  PortRig rig;
+  rig.open(U::Ier::kThrEmpty);
+  ASSERT_EQ(rig.interrupts, 1);  // the THR was empty when its interrupt was enabled
+  rig.pc().outp(rig.base + U::kData, 'x');
+  const std::uint64_t before = rig.machine.clock().now_ms();
+  rig.pc().wait_for_event(1000);
+  EXPECT_EQ(rig.interrupts, 2);
+  EXPECT_EQ(rig.machine.clock().now_ms(), before);
+  EXPECT_EQ(rig.wire.sent, "x");
+  rig.pc().wait_for_event(1000);  // nothing more to serve: the wait sleeps
+  EXPECT_GT(rig.machine.clock().now_ms(), before);
 }
 
 // A small interrupt-driven echo through both FIFOs: what the caller types comes back whole and

@@ -270,7 +270,9 @@ void UartDriver::send_text(std::string_view text) {
 }
 
 // The wait of a send that finds the ring full: true when the byte may be offered again, false
-// when the send ends (the call ended, the keyboard timed out, or the line is gone).
+// when the send ends (the call ended, the keyboard timed out, or the line is gone). A ring that
+// has room again also ends it: on a fast line the XOFF wait's pauses can see the whole ring sent,
+// and then the transmitter, having nothing left, never runs to say so.
 bool UartDriver::wait_for_room() {
   DoorState& st = context_.state;
   if (!wait_while_paused()) return false;
@@ -283,7 +285,7 @@ bool UartDriver::wait_for_room() {
       return false;
     }
     kick_transmitter();
-    if (st.tx_active != 0 || st.ctrl_k_seen != 0) return true;
+    if (st.tx_active != 0 || st.ctrl_k_seen != 0 || tx_.count < kTxCapacity) return true;
     pause();
   }
 }
