@@ -38,7 +38,7 @@ Uart16550::Uart16550(Wire& wire, Settings settings)
 // and MCR and reads MSR for every byte). The interrupt line is worked out again after an access
 // that can change it; an MSR read with no change to report, an MCR write that leaves OUT2 as it
 // was and a THR write to a transmitter that was not asking for bytes cannot.
-std::uint8_t Uart16550::read(std::uint16_t offset) {
+[[gnu::always_inline]] inline std::uint8_t Uart16550::read_register(std::uint16_t offset) {
   const std::uint16_t reg = offset % kPortCount;
   std::uint8_t value;
   if (reg == kModemStatus) {
@@ -64,7 +64,8 @@ std::uint8_t Uart16550::read(std::uint16_t offset) {
   return value;
 }
 
-void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
+[[gnu::always_inline]] inline void Uart16550::write_register(std::uint16_t offset,
+                                                                std::uint8_t value) {
   const std::uint16_t reg = offset % kPortCount;
   if (reg == kInterruptEnable) {
     divisor_latched() ? write_divisor(true, value) : write_ier(value);
@@ -86,13 +87,18 @@ void Uart16550::write(std::uint16_t offset, std::uint8_t value) {
   update_line();
 }
 
-// The bus's way in: the register's whole work is compiled into it, a call less per access.
-[[gnu::flatten]] std::uint8_t Uart16550::read_port(std::uint16_t port) {
-  return read(static_cast<std::uint16_t>(port - base_));
+std::uint8_t Uart16550::read(std::uint16_t offset) { return read_register(offset); }
+
+void Uart16550::write(std::uint16_t offset, std::uint8_t value) { write_register(offset, value); }
+
+// The bus's way in, with the register's work compiled into it: the common accesses call nothing
+// (what is rare, telling the wire or the controller of a change, is a call apart).
+std::uint8_t Uart16550::read_port(std::uint16_t port) {
+  return read_register(static_cast<std::uint16_t>(port - base_));
 }
 
-[[gnu::flatten]] void Uart16550::write_port(std::uint16_t port, std::uint8_t value) {
-  write(static_cast<std::uint16_t>(port - base_), value);
+void Uart16550::write_port(std::uint16_t port, std::uint8_t value) {
+  write_register(static_cast<std::uint16_t>(port - base_), value);
 }
 
 void Uart16550::step() {
@@ -203,7 +209,9 @@ void Uart16550::write_fcr(std::uint8_t value) {
 
 void Uart16550::write_mcr(std::uint8_t value) {
   mcr_ = static_cast<std::uint8_t>(value & Mcr::kWritable);
-  tell_modem_outputs();
+  const bool dtr = (mcr_ & Mcr::kDtr) != 0;
+  const bool rts = (mcr_ & Mcr::kRts) != 0;
+  if (!outputs_told_ || dtr != told_dtr_ || rts != told_rts_) tell_modem_outputs();
 }
 
 void Uart16550::write_divisor(bool high, std::uint8_t value) {
@@ -247,7 +255,7 @@ void Uart16550::sample_modem_lines() {
 
 // DTR and RTS reach the wire only when they change (a tty pays a system call for each), and
 // once at the first MCR write, so that the wire's lines and the register agree from then on.
-void Uart16550::tell_modem_outputs() {
+[[gnu::noinline]] void Uart16550::tell_modem_outputs() {
   const bool dtr = (mcr_ & Mcr::kDtr) != 0;
   const bool rts = (mcr_ & Mcr::kRts) != 0;
   if (!outputs_told_ || dtr != told_dtr_) wire_.set_dtr(dtr);
@@ -255,6 +263,11 @@ void Uart16550::tell_modem_outputs() {
   told_dtr_ = dtr;
   told_rts_ = rts;
   outputs_told_ = true;
+}
+
+[[gnu::noinline]] void Uart16550::tell_line(bool up) {
+  line_ = up;
+  if (line_changed_) line_changed_(up);
 }
 
 void attach_uart(Pc& pc, Uart16550& uart, std::uint16_t base, int irq) {

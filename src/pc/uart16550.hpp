@@ -177,8 +177,11 @@ class Uart16550 : public PortDevice {
   void transmit();
   void pull_received();
   void sample_modem_lines();
+  std::uint8_t read_register(std::uint16_t offset);
+  void write_register(std::uint16_t offset, std::uint8_t value);
   void tell_modem_outputs();
   void update_line();
+  void tell_line(bool up);
 
   Wire& wire_;
   std::uint16_t base_ = 0;
@@ -219,9 +222,7 @@ inline Uart16550::IirCode Uart16550::highest_pending() const {
 
 inline void Uart16550::update_line() {
   const bool up = (mcr_ & Mcr::kOut2) != 0 && highest_pending() != IirCode::kNone;
-  if (up == line_) return;
-  line_ = up;
-  if (line_changed_) line_changed_(up);
+  if (up != line_) tell_line(up);
 }
 
 // The standard PC serial ports COM1-COM4: base address and IRQ.
