@@ -48,8 +48,17 @@ void Video::scroll_up(int lines, std::uint8_t attr, int top, int left, int botto
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   if (lines <= 0 || lines > height) lines = height;  // 0 clears the whole rectangle
-  // Row by row: every line the door sends at the bottom of the screen scrolls it.
+  // Every line the door sends at the bottom of the screen scrolls it: rows the width of the
+  // screen lie one after another and move as one block, narrower ones row by row.
   const auto width = static_cast<std::ptrdiff_t>(right - left + 1);
+  if (width == kCols) {
+    const auto first = cells_.begin() + index(top, 0);
+    const auto kept = static_cast<std::ptrdiff_t>(height - lines) * kCols;
+    std::copy_n(first + static_cast<std::ptrdiff_t>(lines) * kCols, kept, first);
+    std::fill_n(first + kept, static_cast<std::ptrdiff_t>(lines) * kCols, Cell{' ', attr});
+    ++generation_;
+    return;
+  }
   for (int r = top; r <= bottom; ++r) {
     const auto to = cells_.begin() + index(r, left);
     const int from = r + lines;
