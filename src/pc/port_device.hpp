@@ -8,9 +8,8 @@ namespace qpool::pc {
 class PortDevice {
  public:
   virtual ~PortDevice() = default;
-  // A port that the device decodes but does not drive reads 0FFh and ignores what is written.
-  virtual std::uint8_t read_port(std::uint16_t) { return 0xFF; }
-  virtual void write_port(std::uint16_t, std::uint8_t) {}
+  virtual std::uint8_t read_port(std::uint16_t port) = 0;
+  virtual void write_port(std::uint16_t port, std::uint8_t value) = 0;
 };
 
 }  // namespace qpool::pc

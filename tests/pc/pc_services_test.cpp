@@ -172,6 +172,7 @@ TEST(PortBus, ADeviceMappedAgainAtItsFirstPortReplacesTheOldOneOnAllItsPorts) {
   struct Reads : PortDevice {
     explicit Reads(std::uint8_t v) : value(v) {}
     std::uint8_t read_port(std::uint16_t) override { return value; }
+    void write_port(std::uint16_t, std::uint8_t) override {}
     std::uint8_t value;
   };
   sim::SimMachine machine;
