@@ -1,6 +1,7 @@
 #include "pc/uart16550.hpp"
 
 #include <cassert>
+#include <cstring>
 #include <span>
 
 #include "pc/pc.hpp"
@@ -65,7 +66,7 @@ Uart16550::Uart16550(Wire& wire, Settings settings)
 }
 
 [[gnu::always_inline]] inline void Uart16550::write_register(std::uint16_t offset,
-                                                                std::uint8_t value) {
+                                                             std::uint8_t value) {
   const std::uint16_t reg = offset % kPortCount;
   if (reg == kInterruptEnable) {
     divisor_latched() ? write_divisor(true, value) : write_ier(value);
@@ -243,9 +244,19 @@ void Uart16550::pull_received() {
   for (std::size_t i = 0; i < count && i < room; ++i) receive_.push(bytes[i]);
 }
 
+// The driver reads MSR for every byte it sends: the lines are compared as one word, and only a
+// change is worked through.
 void Uart16550::sample_modem_lines() {
   const ModemLines now = wire_.modem_lines();
-  if (now == lines_) return;
+  static_assert(sizeof(ModemLines) == sizeof(std::uint32_t));
+  std::uint32_t was_bits;
+  std::uint32_t now_bits;
+  std::memcpy(&was_bits, &lines_, sizeof was_bits);
+  std::memcpy(&now_bits, &now, sizeof now_bits);
+  if (now_bits != was_bits) note_line_changes(now);
+}
+
+[[gnu::noinline]] void Uart16550::note_line_changes(const ModemLines& now) {
   if (now.cts != lines_.cts) msr_deltas_ |= Msr::kDeltaCts;
   if (now.dsr != lines_.dsr) msr_deltas_ |= Msr::kDeltaDsr;
   if (lines_.ri && !now.ri) msr_deltas_ |= Msr::kTrailingEdgeRi;  // the ring has ended

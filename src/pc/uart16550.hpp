@@ -177,6 +177,7 @@ class Uart16550 : public PortDevice {
   void transmit();
   void pull_received();
   void sample_modem_lines();
+  void note_line_changes(const ModemLines& now);
   std::uint8_t read_register(std::uint16_t offset);
   void write_register(std::uint16_t offset, std::uint8_t value);
   void tell_modem_outputs();
