@@ -46,16 +46,27 @@ TEST_F(BiosVideo, SetCursorKeepsThePositionOnTheScreen) {
   }
 }
 
+// A narrow rectangle moves row by row, one the width of the screen as one block: either way only
+// its own cells change.
 TEST_F(BiosVideo, ScrollUpMovesOnlyItsRectangle) {
-  fill_screen();
-  pc().bios_scroll_up(2, 0x1E, 5, 10, 10, 20);
-  for (int r = 0; r < Video::kRows; ++r) {
-    for (int c = 0; c < Video::kCols; ++c) {
-      const bool inside = r >= 5 && r <= 10 && c >= 10 && c <= 20;
-      Cell want{marker(r, c), static_cast<std::uint8_t>(r + 1)};
-      if (inside && r <= 8) want = Cell{marker(r + 2, c), static_cast<std::uint8_t>(r + 3)};
-      if (inside && r > 8) want = Cell{' ', 0x1E};
-      ASSERT_EQ(cell(r, c), want) << "row " << r << " col " << c;
+  struct Rect {
+    int top, left, bottom, right;
+  };
+  for (const Rect& k : {Rect{5, 10, 10, 20}, Rect{3, 0, 21, 79}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "rows " << k.top << "-" << k.bottom << " columns " << k.left << "-" << k.right);
+    fill_screen();
+    pc().bios_scroll_up(2, 0x1E, k.top, k.left, k.bottom, k.right);
+    for (int r = 0; r < Video::kRows; ++r) {
+      for (int c = 0; c < Video::kCols; ++c) {
+        const bool inside = r >= k.top && r <= k.bottom && c >= k.left && c <= k.right;
+        Cell want{marker(r, c), static_cast<std::uint8_t>(r + 1)};
+        if (inside && r <= k.bottom - 2) {
+          want = Cell{marker(r + 2, c), static_cast<std::uint8_t>(r + 3)};
+        }
+        if (inside && r > k.bottom - 2) want = Cell{' ', 0x1E};
+        ASSERT_EQ(cell(r, c), want) << "row " << r << " col " << c;
+      }
     }
   }
 }
