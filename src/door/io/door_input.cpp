@@ -56,8 +56,10 @@ std::uint16_t DoorInput::door_poll_key() {
 
 std::uint16_t DoorInput::door_inkey() {
   const std::uint16_t key = door_poll_key();
-  // Nothing came: give the time slice away, so that a door waiting for a key costs no CPU.
-  if (key == 0 && last_key_source == 0) pc_.give_up_time_slice();
+  // Nothing came: give the time slice away, so that a door waiting for a key costs no CPU. A call
+  // that ended during the poll (a tick that found the carrier gone, a Ctrl-Break) is not slept
+  // on: with the caller gone no tick may be due to wake the wait again.
+  if (key == 0 && last_key_source == 0 && state_.call_ended != 1) pc_.give_up_time_slice();
   return key;
 }
 

@@ -24,8 +24,9 @@ void sysop_chat(Door& door) {
     if (const std::uint16_t c = door.door_get_remote_key(); c != 0) show_typed(door, c);
     const std::uint16_t k = door.door_get_local_key();
     if ((k & 0xFF) == 0) {
-      // Neither side had anything: sleep as a key poll does, until input or a tick that counts.
-      if (door.last_key_source == 0) door.pc().give_up_time_slice();
+      // Neither side had anything: sleep as a key poll does, until input or a tick that counts;
+      // not when the poll itself ended the call, which no tick may come to say again.
+      if (door.last_key_source == 0 && !door.call_ended()) door.pc().give_up_time_slice();
       continue;
     }
     if (k == kEsc) break;

@@ -111,6 +111,15 @@ TEST_F(DoorInputTest, WaitingForAKeyGivesUpTheTimeSliceOnEveryEmptyPoll) {
   EXPECT_LE(polls, 5000 / 50 + 2);
 }
 
+// The sysop's Ctrl-Break is taken while the keyboard is asked: the call has ended by the time the
+// poll comes back empty, and the wait returns at once instead of sleeping until a tick.
+TEST_F(DoorInputTest, ACallThatEndsDuringThePollIsNotSleptOn) {
+  const std::uint64_t start = sim.machine.clock().now_ms();
+  sim.machine.console().queue_break();
+  EXPECT_EQ(door.door_wait_key(), 1);
+  EXPECT_EQ(sim.machine.clock().now_ms(), start);
+}
+
 TEST_F(DoorInputTest, KeyIsComparesOneKey) {
   fossil.type("YN");
   EXPECT_EQ(door.door_key_is('Y'), 1);

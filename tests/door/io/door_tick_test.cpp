@@ -52,10 +52,14 @@ class DoorTickTest : public ::testing::TestWithParam<bool> {
     clock().at(ms, [] {});
     while (clock().now_ms() < ms && !door.call_ended()) door.door_inkey();
   }
-  // The same, going on after the call has ended.
+  // The same, going on after the call has ended; a poll no longer waits then, so the machine's
+  // own wait lets the time pass between the polls.
   void keep_polling_until(std::uint64_t ms) {
     clock().at(ms, [] {});
-    while (clock().now_ms() < ms) door.door_inkey();
+    while (clock().now_ms() < ms) {
+      door.door_inkey();
+      if (door.call_ended()) sim.machine.pc().give_up_time_slice();
+    }
   }
 
   static long bells(const sim::SimFossil& line) { return std::ranges::count(line.sent, '\x07'); }

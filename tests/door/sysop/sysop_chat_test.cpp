@@ -106,6 +106,14 @@ TEST_F(SysopChatTest, ALostCarrierEndsTheChat) {
   EXPECT_EQ(sim.door.state().exit_reason, EXIT_CARRIER_LOST);
 }
 
+// The sysop's Ctrl-Break ends the chat and the call as soon as the machine takes it.
+TEST_F(SysopChatTest, ACtrlBreakEndsTheChatAtOnce) {
+  sim.machine.clock().at(1000, [this] { sim.machine.console().queue_break(); });
+  EXPECT_EQ(chat(), 0);
+  EXPECT_TRUE(sim.door.call_ended());
+  EXPECT_EQ(sim.machine.clock().now_ms(), 1000u);
+}
+
 TEST_F(SysopChatTest, TheSysopsOtherKeysWorkInsideIt) {
   sysop_presses_at(1000, pc::bios_keys::alt_letter('h'));
   sysop_presses_at(2000, keys::kF1);  // not taken: passed over, not shown
