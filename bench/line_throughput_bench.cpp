@@ -151,12 +151,17 @@ void BM_FossilLineOutput(benchmark::State& state) {
 }
 BENCHMARK(BM_FossilLineOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_UartLineOutput(benchmark::State& state) {
-  SocketReader reader;
-  HostDoor host([&](host::HostClock& clock) {
+// The UART's wire as the host gives it for a socket: buffered, on the reader's socket.
+HostDoor::WireMaker buffered_wire_to(const SocketReader& reader) {
+  return [&reader](host::HostClock& clock) {
     return std::make_unique<host::BufferedWire>(
         clock, std::make_unique<host::StreamWire>(reader.door_end(), reader.door_end(), false));
-  });
+  };
+}
+
+void BM_UartLineOutput(benchmark::State& state) {
+  SocketReader reader;
+  HostDoor host(buffered_wire_to(reader));
   host.door.comm().comm_open(1);
   std::uint64_t total = 0;
   for (auto _ : state) {
@@ -173,10 +178,7 @@ BENCHMARK(BM_UartLineOutput)->Unit(benchmark::kMillisecond)->UseRealTime();
 // what a port access costs while the program computes.
 void BM_UartPortAccess(benchmark::State& state) {
   SocketReader reader;
-  HostDoor host([&](host::HostClock& clock) {
-    return std::make_unique<host::BufferedWire>(
-        clock, std::make_unique<host::StreamWire>(reader.door_end(), reader.door_end(), false));
-  });
+  HostDoor host(buffered_wire_to(reader));
   host.door.comm().comm_open(1);
   const std::uint16_t base = host.door.state().uart_base;
   for (auto _ : state) {
