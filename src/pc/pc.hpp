@@ -125,8 +125,8 @@ class Pc {
   // kServicesPerTimeStep-th one while the program computes without waiting. A port access is a
   // service, so a UART moves its bytes once in that many of the program's accesses: its line is
   // fast, but a character still takes longer than a few instructions, and a transmit interrupt
-  // finds several bytes queued, as on a PC. The services in between deliver the interrupts already
-  // requested and take the sysop's keys.
+  // finds several bytes queued, as on a PC. The services in between only deliver the interrupts
+  // already requested.
   static constexpr unsigned kServicesPerTimeStep = 32;
   // Adds a device's own work to the steps where time moves: a UART moving bytes on its wire.
   void add_device_step(std::function<void()> step) { device_steps_.push_back(std::move(step)); }
