@@ -115,10 +115,7 @@ void HostMachine::check_host_events() {
   ctrl_break();
 }
 
-void HostMachine::ctrl_break() {
-  pc::Regs regs;
-  pc_.int86(pc::Pc::kBreakVector, regs);
-}
+void HostMachine::ctrl_break() { pc_.ctrl_break(); }
 
 // SIGTERM: F8 goes into the PC's keyboard buffer, which the door reads whether the node has a
 // sysop's terminal or not, so that the call ends at the door's next key poll with the sysop's

@@ -277,14 +277,18 @@ void Pc::time_step() {
   // The ticks owed from a wait come first: they fell before the input that ended it.
   deliver_ticks(now);
   console_.pump(keyboard_);
-  if (console_.take_break()) {
-    Regs regs;
-    int86(kBreakVector, regs);
-  }
+  if (console_.take_break()) ctrl_break();
   for (const auto& step : device_steps_) step();
   deliver_interrupts();
   if (now - last_render_ms_ >= kRenderIntervalMs) render();
   servicing_ = false;
+}
+
+// DOS calls the break vector as an interrupt: a wait under way ends for it as for any other.
+void Pc::ctrl_break() {
+  ++interrupts_taken_;
+  Regs regs;
+  int86(kBreakVector, regs);
 }
 
 void Pc::serve_requests() {
@@ -301,13 +305,15 @@ void Pc::render() {
 }
 
 // The devices catch up before the machine sleeps: a transmitter whose FIFO empties meanwhile
-// raises its interrupt now. A machine that has served an interrupt since the wait began (`taken`
-// is the count then) goes on without sleeping, as a processor halted for the next interrupt does:
-// what the program waits for may have come.
+// raises its interrupt now, and a key the sysop typed (or the host put in, as SIGTERM's F8) reaches
+// the buffer. A machine that has served an interrupt since the wait began (`taken` is the count
+// then), or that finds a key come, goes on without sleeping, as a processor halted for the next
+// interrupt does: what the program waits for may have come.
 void Pc::wait_until(std::uint64_t deadline_ms, std::uint64_t taken) {
+  const bool key_was_waiting = keyboard_.waiting();
   time_step_due_ = true;
   service();
-  if (interrupts_taken_ != taken) return;
+  if (interrupts_taken_ != taken || (!key_was_waiting && keyboard_.waiting())) return;
   render();
   // What runs during the wait (a simulated clock's events) sees the time too.
   time_step_due_ = true;

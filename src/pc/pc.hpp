@@ -52,6 +52,8 @@ class Pc {
 
   // A software interrupt through the vector table.
   void int86(std::uint8_t vector, Regs& regs) { vectors_.call(vector, regs); }
+  // Ctrl-Break: the break vector (23h) is called.
+  void ctrl_break();
 
   // BIOS video services on page 0; rows and columns are 0-based.
   void bios_set_cursor(int row, int col);

@@ -167,6 +167,19 @@ TEST(BiosKeyboard, AskingForAKeyHasTheLinesPassOnWhatTheyHold) {
   machine.pc().connect_line(Pc::LineKind::kFossil, 0, nullptr);
 }
 
+// A key the sysop typed reaches the buffer at the step that begins the machine's wait: the wait
+// for a key returns with it rather than sleeping to the next tick that counts.
+TEST(Waits, AKeyThatComesAsTheWaitBeginsEndsIt) {
+  sim::SimMachine machine;
+  Pc& pc = machine.pc();
+  pc.delay_ms(10);  // the machine's next service is not a step of time
+  const std::uint64_t before = machine.clock().now_ms();
+  machine.press(0x1F73);  // 's'
+  pc.give_up_time_slice();
+  EXPECT_TRUE(pc.keyboard().waiting());
+  EXPECT_EQ(machine.clock().now_ms(), before);
+}
+
 TEST(PortBus, ADeviceMappedAgainAtItsFirstPortReplacesTheOldOneOnAllItsPorts) {
   // A device that reads back one value and has no registers to write.
   struct Reads : PortDevice {
