@@ -209,7 +209,7 @@ class Uart16550 : public PortDevice {
   std::function<void(bool)> line_changed_;
 };
 
-// Asked at every register access.
+// Asked after every access that can change the interrupt line, and by an IIR read.
 inline Uart16550::IirCode Uart16550::highest_pending() const {
   if ((ier_ & Ier::kLineStatus) && line_errors_) return IirCode::kLineStatus;
   if (ier_ & Ier::kReceivedData) {

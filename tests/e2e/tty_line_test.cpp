@@ -57,13 +57,8 @@ TEST_P(TtyLine, ACallerPlaysMakeSelectionsToTheFarewell) {
   LineRun run(options());
   ASSERT_TRUE(reach_make_selections(run));
   ASSERT_TRUE(pick_and_leave(run));
-  const PtyExit end = run.wait_exit();
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.code, 0) << run.errors();
-  EXPECT_NE(run.output().find("Returning to system, Please wait..."), std::string::npos);
-  EXPECT_TRUE(picks_saved(pool_, before));
+  expect_ended_at_the_farewell(run, pool_, before);
   expect_device_settings_given_back(run);
-  EXPECT_TRUE(run.session_gone());
 }
 
 // The caller's side closes in the middle of make selections: the door sees the line gone, ends

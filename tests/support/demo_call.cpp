@@ -78,4 +78,14 @@ namespace {
   return ::testing::AssertionSuccess();
 }
 
+void expect_ended_at_the_farewell(LineRun& run, const DemoPool& pool,
+                                  const std::map<std::string, std::string>& before) {
+  const PtyExit end = run.wait_exit();
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 0) << run.errors();
+  EXPECT_NE(run.output().find("Returning to system, Please wait..."), std::string::npos);
+  EXPECT_TRUE(picks_saved(pool, before));
+  EXPECT_TRUE(run.session_gone());
+}
+
 }  // namespace qpool::test

@@ -40,4 +40,9 @@ std::string changed_files(const std::map<std::string, std::string>& before,
 ::testing::AssertionResult picks_saved(const DemoPool& pool,
                                        const std::map<std::string, std::string>& before);
 
+// The end of a call played to the farewell by pick_and_leave: exit code 0 after the closing
+// message, the picks saved and nothing of the door's session left running.
+void expect_ended_at_the_farewell(LineRun& run, const DemoPool& pool,
+                                  const std::map<std::string, std::string>& before);
+
 }  // namespace qpool::test

@@ -34,13 +34,6 @@ std::vector<std::string> child_environment(const std::vector<std::string>& extra
   return env;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (std::string& t : texts) out.push_back(t.data());
-  out.push_back(nullptr);
-  return out;
-}
-
 void close_on_exec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
 // Everything the child needs, built before the fork: after it the child only sets up its
@@ -54,8 +47,8 @@ struct ChildProgram {
     args.insert(args.end(), options.args.begin(), options.args.end());
     extra_env.insert(extra_env.begin(), options.env.begin(), options.env.end());
     env = child_environment(extra_env);
-    argv = pointers(args);
-    envp = pointers(env);
+    argv = exec_pointers(args);
+    envp = exec_pointers(env);
   }
   // In the child: runs the door, or ends the child with 127.
   [[noreturn]] void exec() const {

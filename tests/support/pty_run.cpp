@@ -38,22 +38,22 @@ std::vector<std::string> child_environment(const PtyOptions& options) {
   return env;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts) {
+}  // namespace
+
+std::vector<char*> exec_pointers(std::vector<std::string>& texts) {
   std::vector<char*> out;
   for (std::string& t : texts) out.push_back(t.data());
   out.push_back(nullptr);
   return out;
 }
 
-}  // namespace
-
 PtyRun::PtyRun(const PtyOptions& options) {
   // Everything the child needs is built before the fork: it only calls exec after it.
   std::vector<std::string> argv_texts = {options.program.filename().string()};
   argv_texts.insert(argv_texts.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env_texts = child_environment(options);
-  const std::vector<char*> argv = pointers(argv_texts);
-  const std::vector<char*> envp = pointers(env_texts);
+  const std::vector<char*> argv = exec_pointers(argv_texts);
+  const std::vector<char*> envp = exec_pointers(env_texts);
   const std::string program = options.program.string();
   const std::string dir = options.dir.string();
 

@@ -25,6 +25,10 @@
 
 namespace qpool::test {
 
+// The argument or environment list of an exec call: a pointer to each text and a null at the
+// end. The texts must outlive it.
+std::vector<char*> exec_pointers(std::vector<std::string>& texts);
+
 struct PtyOptions {
   std::filesystem::path dir;      // the working directory
   std::vector<std::string> args;  // the arguments after the program's name
