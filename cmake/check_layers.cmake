@@ -21,7 +21,7 @@ set(uses_pool pool door disk text)
 set(uses_play play pool door text)
 set(uses_game game play pool door text)
 # main() puts the game on the host machine.
-set(uses_main game host)
+set(uses_main game door host)
 
 # The layer of `path` (relative to src): its first folder when that is a layer, else "".
 function(layer_of path out)

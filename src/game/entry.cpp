@@ -25,16 +25,10 @@ void write_door_settings(Game& game) {
   game.door_is_open = 0;
 }
 
-// The command line's second argument, when there is one.
-std::optional<std::string_view> port_option(const std::vector<std::string>& args) {
-  if (args.size() < 3) return std::nullopt;
-  return args[2];
-}
-
 void open_door(Game& game) {
   door::Door& door = game.door();
   std::string path = game.settings.drop_file_path;
-  if (const door::DoorOpenResult result = door.door_open(path, port_option(game.args));
+  if (const door::DoorOpenResult result = door.door_open(path, game.command_line.port_word());
       result != door::DOOR_OK) {
     // The caller sees nothing. The sysop's console says why: on a terminal it stays readable
     // after the door has gone, and a door without one copies it to standard error.
@@ -49,6 +43,8 @@ void open_door(Game& game) {
 void start(Game& game) {
   write_door_settings(game);
   const std::int16_t mode = READ_GAME_CFG(game);
+  // A BBS that writes each node's drop file to a folder of its own names it on the command line.
+  if (const auto& path = game.command_line.options.drop_file) game.settings.drop_file_path = *path;
   game.session.game_title = game.settings.game_title;
   game.session.bbs_name = game.settings.bbs_name;
   if (mode == 2) {
@@ -105,18 +101,10 @@ int run_program(Game& game) {
   return run_stage([&] { CLOSE_AT_EXIT(game); }, code) == code ? code : 1;
 }
 
-int qpool_main(pc::Pc& pc, int argc, const char* const* argv) {
+int qpool_main(pc::Pc& pc, const door::CommandLine& command_line) {
   door::Door door(pc);
-  Game game(door, std::vector<std::string>(argv, argv + argc));
+  Game game(door, command_line);
   return run_program(game);
-}
-
-std::optional<std::uint16_t> fossil_port_of_options(int argc, const char* const* argv) {
-  return door::fossil_port_named(port_option(std::vector<std::string>(argv, argv + argc)));
-}
-
-std::optional<door::UartPort> uart_port_of_options(int argc, const char* const* argv) {
-  return door::uart_port_named(port_option(std::vector<std::string>(argv, argv + argc)));
 }
 
 }  // namespace qpool

@@ -14,12 +14,6 @@ int run_program(Game& game);
 void CLOSE_AT_EXIT(Game& game);
 
 // The program on a machine, as main() runs it.
-int qpool_main(pc::Pc& pc, int argc, const char* const* argv);
-
-// The FOSSIL port (from 0) when the command line's port option puts the caller's line on the
-// FOSSIL path; the door reads the option the same way when it opens.
-std::optional<std::uint16_t> fossil_port_of_options(int argc, const char* const* argv);
-// The UART's base address and IRQ when the command line's port option names one.
-std::optional<door::UartPort> uart_port_of_options(int argc, const char* const* argv);
+int qpool_main(pc::Pc& pc, const door::CommandLine& command_line);
 
 }  // namespace qpool

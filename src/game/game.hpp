@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/call/command_line.hpp"
 #include "pool/session.hpp"
 
 namespace qpool {
@@ -17,14 +18,17 @@ struct GameSettings {
 };
 
 struct Game {
-  Game(door::Door& door, std::vector<std::string> args_, std::filesystem::path dir = ".")
-      : session(door, std::move(dir)), args(std::move(args_)) {}
+  Game(door::Door& door, door::CommandLine line, std::filesystem::path dir = ".")
+      : session(door, std::move(dir)), command_line(std::move(line)) {}
+  // A command line of words alone, without options.
+  Game(door::Door& door, std::vector<std::string> words, std::filesystem::path dir = ".")
+      : Game(door, door::CommandLine{.words = std::move(words), .options = {}}, std::move(dir)) {}
 
   door::Door& door() { return session.door; }
 
   Session session;
   GameSettings settings;
-  std::vector<std::string> args;  // the command line, the program's name first
+  door::CommandLine command_line;
   std::uint16_t door_is_open = 0;
   std::uint16_t door_closed = 0;
 };

@@ -6,6 +6,7 @@
 #include "door/call/clock_text.hpp"
 #include "door/call/drop_files.hpp"
 #include "door/call/pcboard_sys.hpp"
+#include "door/call/port_option.hpp"
 #include "text/decimal.hpp"
 #include "text/letter_case.hpp"
 
@@ -122,103 +123,27 @@ void Door::start_call() {
   open_ = true;
 }
 
-namespace {
-
-// The first 15 characters, upper-cased, of the first word (word 2, then word 1) that holds PORT.
-std::optional<std::string> port_word(std::optional<std::string_view> word1,
-                                     std::optional<std::string_view> word2) {
-  for (const auto& word : {word2, word1}) {
-    if (!word) continue;
-    std::string copy = text::upper_cased(word->substr(0, 15));
-    if (copy.find("PORT") != std::string::npos) return copy;
-  }
-  return std::nullopt;
-}
-
-struct PortFields {
-  std::string second;  // F, or the UART's base address in hexadecimal
-  std::string third;   // the FOSSIL port from 1, or the IRQ
-};
-
-// PORT:second:third, cut at the colons among the first 12 characters; nothing unless exactly two.
-std::optional<PortFields> port_fields(std::string copy) {
-  const std::size_t head = std::min<std::size_t>(12, copy.size());
-  if (std::count(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(head), ':') != 2) {
-    return std::nullopt;
-  }
-  std::replace(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(head), ':', '\0');
-  const auto field_at = [&copy](std::size_t at, std::size_t max) {
-    return at < copy.size() ? std::string(copy.c_str() + at).substr(0, max) : std::string();
-  };
-  const std::size_t second_colon = copy.find('\0', copy.find('\0') + 1);
-  return PortFields{field_at(5, 4), field_at(second_colon + 1, std::string::npos)};
-}
-
-// PORT:F:n puts the line on the FOSSIL path; any other second field names a UART.
-bool is_fossil(const PortFields& fields) {
-  return !fields.second.empty() && fields.second[0] == 'F';
-}
-
-// The FOSSIL port of PORT:F:n, counted from 0: the one digit after the second colon, less one.
-std::uint16_t fossil_port_number(std::string_view port_text) {
-  const int digit = port_text.empty() ? 0 : static_cast<unsigned char>(port_text[0]);
-  return static_cast<std::uint16_t>((digit - '0') - 1);
-}
-
-// Hexadecimal digits as the option writes them, upper-cased (A-F count 10-15).
-std::uint16_t hex_value(std::string_view text) {
-  std::uint16_t value = 0;
-  for (char c : text) {
-    const int digit = c <= '9' ? c - '0' : c - 'A' + 10;
-    value = static_cast<std::uint16_t>(value * 16 + digit);
-  }
-  return value;
-}
-
-// PORT:base:irq, a UART on IRQ 0 to 7 of the first interrupt controller; nothing for an IRQ
-// beyond them.
-std::optional<UartPort> uart_port_of(std::string_view base_text, std::string_view irq_text) {
-  const int irq = text::leading_decimal(irq_text.substr(0, 2));
-  if (irq >= 8) return std::nullopt;
-  return UartPort{hex_value(base_text), irq};
-}
-
-}  // namespace
-
 DoorOpenResult Door::parse_port_option(std::optional<std::string_view> word1,
                                        std::optional<std::string_view> word2) {
-  const auto word = port_word(word1, word2);
-  if (!word) return DOOR_OK;  // no option: the COM number of the drop file stands
-  const auto fields = port_fields(*word);
-  if (!fields) {
-    state_.local_mode = 1;
-    return DOOR_ERR_PORT_OPTION;
+  const PortOption option = door::parse_port_option(word1, word2);
+  switch (option.kind) {
+    case PortOption::Kind::NONE:
+      return DOOR_OK;  // the COM number of the drop file stands
+    case PortOption::Kind::FOSSIL:
+      return open_fossil(option.fossil_port);
+    case PortOption::Kind::UART:
+      select_uart(option.base, option.irq);
+      return DOOR_OK;
+    case PortOption::Kind::INVALID:
+      break;
   }
-  if (is_fossil(*fields)) return open_fossil(fields->third);
-  return select_uart(fields->second, fields->third);
-}
-
-std::optional<std::uint16_t> fossil_port_named(std::optional<std::string_view> word1,
-                                               std::optional<std::string_view> word2) {
-  const auto word = port_word(word1, word2);
-  if (!word) return std::nullopt;
-  const auto fields = port_fields(*word);
-  if (!fields || !is_fossil(*fields)) return std::nullopt;
-  return fossil_port_number(fields->third);
-}
-
-std::optional<UartPort> uart_port_named(std::optional<std::string_view> word1,
-                                        std::optional<std::string_view> word2) {
-  const auto word = port_word(word1, word2);
-  if (!word) return std::nullopt;
-  const auto fields = port_fields(*word);
-  if (!fields || is_fossil(*fields)) return std::nullopt;
-  return uart_port_of(fields->second, fields->third);
+  state_.local_mode = 1;
+  return DOOR_ERR_PORT_OPTION;
 }
 
 // PORT:F:n, the FOSSIL driver's port n-1; a driver answers the initialise request with 1954h.
-DoorOpenResult Door::open_fossil(std::string_view port_text) {
-  state_.fossil_port = fossil_port_number(port_text);
+DoorOpenResult Door::open_fossil(std::uint16_t port) {
+  state_.fossil_port = port;
   bool answered = comm_.fossil_initialise(state_.fossil_open_request, state_.fossil_port);
   if (!answered) {
     state_.fossil_open_request = pc::request(pc::fossil::kInitialise);  // all older drivers know
@@ -235,20 +160,13 @@ DoorOpenResult Door::open_fossil(std::string_view port_text) {
 }
 
 // PORT:base:irq, a UART of our own on IRQ 0 to 7 of the first interrupt controller.
-DoorOpenResult Door::select_uart(std::string_view base_text, std::string_view irq_text) {
-  const auto port = uart_port_of(base_text, irq_text);
-  if (!port) {
-    state_.local_mode = 1;
-    return DOOR_ERR_PORT_OPTION;
-  }
-  const int irq = port->irq;
-  state_.uart_base = port->base;
-  state_.uart_irq = static_cast<std::uint16_t>(irq);
+void Door::select_uart(std::uint16_t base, std::uint16_t irq) {
+  state_.uart_base = base;
+  state_.uart_irq = irq;
   state_.uart_vector = static_cast<std::uint8_t>(pc::Pic8259::kFirstVector + irq);
   state_.uart_irq_mask = static_cast<std::uint8_t>(1u << irq);
   state_.port_from_option = 1;
   state_.local_mode = 0;
-  return DOOR_OK;
 }
 
 void Door::show_end_message(bool to_caller) {

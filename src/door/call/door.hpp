@@ -87,26 +87,11 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
   void start_call();
   void adjust_for_event();
   void charge_time_before_door();
-  DoorOpenResult open_fossil(std::string_view port_text);
-  DoorOpenResult select_uart(std::string_view base_text, std::string_view irq_text);
+  DoorOpenResult open_fossil(std::uint16_t port);
+  void select_uart(std::uint16_t base, std::uint16_t irq);
   void show_end_message(bool to_caller);
 
   bool open_ = false;
 };
-
-// The FOSSIL port (counted from 0) when the words hold a port option that puts the caller's line
-// on the FOSSIL path ("PORT:F:n", any case), read as door_open reads them; nothing otherwise. The
-// local speed of a drop file can still leave the option unread.
-std::optional<std::uint16_t> fossil_port_named(
-    std::optional<std::string_view> word1, std::optional<std::string_view> word2 = std::nullopt);
-
-// The UART's base address and IRQ when the words hold a port option that names one
-// ("PORT:3F8:4"), read as door_open reads them; nothing otherwise.
-struct UartPort {
-  std::uint16_t base;
-  int irq;
-};
-std::optional<UartPort> uart_port_named(std::optional<std::string_view> word1,
-                                        std::optional<std::string_view> word2 = std::nullopt);
 
 }  // namespace qpool::door

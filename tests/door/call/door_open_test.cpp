@@ -197,27 +197,6 @@ TEST_F(DoorOpenTest, WordTwoIsLookedAtBeforeWordOneAndAWordWithoutPortIsNoOption
   EXPECT_EQ(fresh.door.parse_port_option(std::nullopt, std::nullopt), DOOR_OK);
 }
 
-// The host asks this before the door opens, to know whether standard input and output are the
-// caller's line: its answer is the path door_open takes (with no driver there, a FOSSIL path fails
-// as such).
-TEST(NamesFossilPort, OnlyAFossilPortOptionPutsTheLineOnTheFossilPath) {
-  const std::pair<const char*, bool> cases[] = {
-      {"PORT:F:1", true},    {"port:f:2", true}, {"Port:F:", true},
-      {"PORT:3F8:4", false}, {"PORT", false},    {"PORT:F", false},
-      {"XPORT:F:1", false},  {"", false},        {"PORT:F:1:2", false},
-  };
-  for (const auto& [option, fossil] : cases) {
-    EXPECT_EQ(fossil_port_named(option).has_value(), fossil) << option;
-    test::SimDoor fresh;
-    EXPECT_EQ(fresh.door.parse_port_option(option, std::nullopt) == DOOR_ERR_NO_FOSSIL, fossil)
-        << option;
-  }
-  EXPECT_EQ(fossil_port_named("PORT:F:1"), 0);
-  EXPECT_EQ(fossil_port_named("port:f:2"), 1);
-  EXPECT_EQ(fossil_port_named("PORT:3F8:4", "PORT:F:4"), 3);
-  EXPECT_FALSE(fossil_port_named(std::nullopt));
-}
-
 TEST_F(DoorOpenTest, AFossilOptionWithNoDriverFailsAfterTwoAttempts) {
   const auto& requests = watch_serial_requests();
   std::string path = write("door.sys", door_sys("COM2:"));
