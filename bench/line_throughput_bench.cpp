@@ -18,8 +18,8 @@
 #include "host/buffered_wire.hpp"
 #include "host/headless_console.hpp"
 #include "host/host_clock.hpp"
-#include "host/host_fossil.hpp"
 #include "host/line_wire.hpp"
+#include "pc/fossil_driver.hpp"
 #include "pc/pc.hpp"
 #include "pc/uart16550.hpp"
 
@@ -131,9 +131,9 @@ BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FossilLineOutput(benchmark::State& state) {
   SocketReader reader;
   HostDoor host;
-  host::HostFossil fossil(
-      host.pc, host.clock,
-      std::make_unique<host::StreamWire>(reader.door_end(), reader.door_end(), false), 0);
+  host::BufferedWire wire(
+      host.clock, std::make_unique<host::StreamWire>(reader.door_end(), reader.door_end(), false));
+  pc::FossilDriver fossil(host.pc, wire, 0);
   door::DoorState& st = host.door.state();
   st.fossil_mode = 1;
   st.fossil_port = 0;
@@ -143,7 +143,7 @@ void BM_FossilLineOutput(benchmark::State& state) {
   for (auto _ : state) {
     total += send_megabyte(host.door);
     host.door.comm().comm_drain();
-    fossil.flush();
+    wire.flush();
     reader.wait_for(total);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(total));

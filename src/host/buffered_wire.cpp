@@ -126,7 +126,7 @@ std::size_t BufferedWire::receive(std::span<std::uint8_t> room) {
 
 pc::ModemLines BufferedWire::modem_lines() {
   const std::uint64_t now = clock_.last_ms();
-  if (!sampled_ || now - sampled_at_ms_ >= kSampleMs) {
+  if (!sampled_ || now - sampled_at_ms_ >= kSampleMs || line_->hung_up()) {
     sample_ = line_->modem_lines();
     sampled_at_ms_ = now;
     sampled_ = true;

@@ -35,6 +35,9 @@ class BufferedWire : public pc::Wire {
   void set_rts(bool on) override;
   bool has_modem() const override { return line_->has_modem(); }
   void step() override;
+  std::size_t unsent() const override { return held(); }
+  bool hung_up() const override { return line_->hung_up(); }
+  bool hang_up_wakes() const override { return line_->hang_up_wakes(); }
 
   // Sends what is held, as far as the line takes it now.
   void flush() override;

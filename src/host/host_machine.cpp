@@ -104,10 +104,10 @@ void HostMachine::check_host_events() {
   const bool breaks = signal == CallSignal::HANG_UP || signal == CallSignal::BREAK;
   if (!breaks && !console_gone) return;
   bool remote = false;
-  if (fossil_) remote = true;
+  if (fossil_wire_) remote = true;
   for (const auto& wire : uart_wires_) remote = remote || wire->opened();
   if (signal == CallSignal::HANG_UP && remote) {
-    if (fossil_) fossil_->line().hang_up();
+    if (fossil_wire_) fossil_wire_->hang_up();
     for (const auto& wire : uart_wires_) wire->hang_up();
     return;
   }
@@ -162,7 +162,9 @@ void HostMachine::attach_fossil(std::uint16_t port) {
   } else {
     std::fprintf(stderr, "qpool: no line is mapped to FOSSIL port %u\n", port);
   }
-  if (line) fossil_ = std::make_unique<HostFossil>(pc_, clock_, std::move(line), port);
+  if (!line) return;
+  fossil_wire_ = std::make_unique<BufferedWire>(clock_, std::move(line));
+  fossil_ = std::make_unique<pc::FossilDriver>(pc_, *fossil_wire_, port);
 }
 
 void HostMachine::attach_uarts(std::optional<pc::ComPort> extra) {
@@ -184,7 +186,7 @@ void HostMachine::attach_uarts(std::optional<pc::ComPort> extra) {
 void HostMachine::finish() {
   SignalWatch::remove();
   pc_.render();
-  if (fossil_) fossil_->flush();
+  if (fossil_wire_) fossil_wire_->flush();
   for (const auto& wire : uart_wires_) wire->flush();
   raw_output_.reset();
   raw_input_.reset();

@@ -7,11 +7,12 @@
 #include <optional>
 #include <vector>
 
+#include "host/buffered_wire.hpp"
 #include "host/device_wire.hpp"
 #include "host/host_clock.hpp"
-#include "host/host_fossil.hpp"
 #include "host/host_programs.hpp"
 #include "host/line_wire.hpp"
+#include "pc/fossil_driver.hpp"
 #include "pc/pc.hpp"
 #include "pc/sysop_console.hpp"
 #include "pc/uart16550.hpp"
@@ -61,7 +62,8 @@ class HostMachine {
   pc::Pc pc_;
   std::unique_ptr<RawTerminal> raw_input_;
   std::unique_ptr<RawTerminal> raw_output_;
-  std::unique_ptr<HostFossil> fossil_;
+  std::unique_ptr<BufferedWire> fossil_wire_;
+  std::unique_ptr<pc::FossilDriver> fossil_;
   bool console_hang_up_seen_ = false;
   // Since SIGTERM came, while its F8 waits for room in the keyboard buffer or for the door.
   std::optional<std::uint64_t> sysop_exit_since_ms_;

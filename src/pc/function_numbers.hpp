@@ -62,6 +62,7 @@ constexpr std::uint16_t kNothingWaiting = 0xFFFF;
 // Bits of the line status byte (AH of functions 01h-03h).
 constexpr std::uint8_t kDataReady = 0x01;
 constexpr std::uint8_t kTransmitterEmpty = 0x60;  // holding register and shift register both empty
+constexpr std::uint8_t kTimedOut = 0x80;  // a transmit found no room within the driver's patience
 // Bits of the modem status byte (AL of function 03h); bit 3 is always set, as FOSSIL drivers
 // report it.
 constexpr std::uint8_t kAlwaysSet = 0x08;

@@ -116,7 +116,7 @@ void Pc::step_while_program_runs() {
   if (servicing_) return;
   servicing_ = true;
   deliver_ticks(clock_.now_ms());
-  for (const auto& step : device_steps_) step();
+  for (const auto& step : device_steps_) step.run();
   deliver_interrupts();
   servicing_ = false;
 }
@@ -278,7 +278,7 @@ void Pc::time_step() {
   deliver_ticks(now);
   console_.pump(keyboard_);
   if (console_.take_break()) ctrl_break();
-  for (const auto& step : device_steps_) step();
+  for (const auto& step : device_steps_) step.run();
   deliver_interrupts();
   if (now - last_render_ms_ >= kRenderIntervalMs) render();
   servicing_ = false;

@@ -130,8 +130,14 @@ class Pc {
   // finds several bytes queued, as on a PC. The services in between only deliver the interrupts
   // already requested.
   static constexpr unsigned kServicesPerTimeStep = 32;
-  // Adds a device's own work to the steps where time moves: a UART moving bytes on its wire.
-  void add_device_step(std::function<void()> step) { device_steps_.push_back(std::move(step)); }
+  // Adds a device's own work to the steps where time moves: a UART moving bytes on its wire. A
+  // step added with an owner is taken away again with remove_device_step.
+  void add_device_step(std::function<void()> step, const void* owner = nullptr) {
+    device_steps_.push_back({owner, std::move(step)});
+  }
+  void remove_device_step(const void* owner) {
+    std::erase_if(device_steps_, [owner](const DeviceStep& s) { return s.owner == owner; });
+  }
 
   // Which timer ticks wake a wait. A timer handler that only counts most ticks towards a few
   // events can tell the machine, through a planner, how many ticks after the last one delivered
@@ -211,7 +217,11 @@ class Pc {
   };
   std::vector<MappedRange> mapped_;
   std::vector<PortDevice*> port_device_ = std::vector<PortDevice*>(0x10000, nullptr);
-  std::vector<std::function<void()>> device_steps_;
+  struct DeviceStep {
+    const void* owner;
+    std::function<void()> run;
+  };
+  std::vector<DeviceStep> device_steps_;
   std::map<std::pair<LineKind, std::uint16_t>, Wire*> lines_;
   bool interrupts_enabled_ = true;
   int delivering_ = 0;

@@ -44,6 +44,15 @@ class Wire {
   virtual void step() {}
   // Passes on at once whatever the wire holds back.
   virtual void flush() {}
+  // Bytes the wire took that have not reached the far end yet.
+  virtual std::size_t unsent() const { return 0; }
+  // True once the far end is known to be gone for good (a socket's end of file, a pty whose other
+  // side closed, the host told of a hang-up). A modem's DCD can drop for a moment and come back,
+  // so a wire with a modem behind it says so only when the host knows better.
+  virtual bool hung_up() const { return false; }
+  // True while a hang-up would wake the machine's wait by itself (it arrives on the line as input),
+  // so that the program need not sample the carrier on the clock to learn of it.
+  virtual bool hang_up_wakes() const { return false; }
 };
 
 // A port with nothing attached: sends vanish, nothing arrives, every modem line is low.

@@ -10,7 +10,7 @@ std::size_t SimLine::send(std::span<const std::uint8_t> bytes) {
   if (room != SIZE_MAX) room -= taken;
   const std::string piece(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
   sent += piece;
-  pieces.push_back({clock_.now_ms(), piece});
+  if (keep_pieces) pieces.push_back({clock_.now_ms(), piece});
   return taken;
 }
 

@@ -53,6 +53,7 @@ class SimLine : public pc::Wire {
   bool modem = true;            // a modem stands at the far end
   bool honours_rts = true;      // holds the caller's bytes while RTS is off
   std::size_t room = SIZE_MAX;  // bytes the far end takes before it holds the rest back
+  bool keep_pieces = true;      // off for a line that is sent a byte at a time
   bool dtr = false;
   bool rts = false;
   std::string sent;  // every byte the door transmitted, in order

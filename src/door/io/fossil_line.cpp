@@ -23,10 +23,20 @@ bool FossilLine::initialise(std::uint16_t request, std::uint16_t port) {
   return regs.ax == fossil::kSignature;
 }
 
-void FossilLine::put_char(std::uint8_t byte) { call(fossil::kTransmit, byte); }
+// The driver waits a while for room and says when it ran out of patience: the byte is offered
+// again until it goes or the call has ended. Once the call has ended, a line that timed out is
+// given nothing more to wait on, so the closing text cannot hold the door for a second a byte.
+void FossilLine::put_char(std::uint8_t byte) {
+  if (context_.state.call_ended && stalled_) return;
+  while (call(fossil::kTransmit, byte).ah() & fossil::kTimedOut) {
+    stalled_ = true;
+    if (context_.state.call_ended) return;
+  }
+  stalled_ = false;
+}
 
 void FossilLine::send_text(std::string_view text) {
-  for (char c : text::until_nul(text)) call(fossil::kTransmit, static_cast<std::uint8_t>(c));
+  for (char c : text::until_nul(text)) put_char(static_cast<std::uint8_t>(c));
 }
 
 std::uint16_t FossilLine::rx_count() {

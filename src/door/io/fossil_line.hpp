@@ -1,7 +1,7 @@
 #pragma once
 // The caller's line through a FOSSIL driver already loaded by the BBS: every operation is an
 // interrupt 14h call on `fossil_port`. The driver buffers both ways and waits inside itself, so
-// there is no ring or wait of the door's own here.
+// there is no ring of the door's own here; a transmit the driver gave up on is only asked again.
 #include <cstdint>
 #include <string_view>
 
@@ -41,6 +41,7 @@ class FossilLine : public SerialLine {
   bool open() const { return (context_.state.port_open & 1) != 0; }
 
   LineContext& context_;
+  bool stalled_ = false;  // the last transmit timed out: the line took nothing for a while
 };
 
 }  // namespace qpool::door

@@ -317,12 +317,12 @@ TEST(DoorTickWakes, AnIdleDoorWakesOnlyForTheTicksThatMatter) {
   for (const Case& c : cases) {
     test::SimDoor sim;
     sim.machine.pc().set_idle_tick_skipping(c.skipping);
-    sim.machine.pc().set_carrier_loss_wakes(c.carrier_loss_wakes);
     if (c.remote) {
       sim.open_remote();
     } else {
       sim.open_local();
     }
+    sim.machine.pc().set_carrier_loss_wakes(c.carrier_loss_wakes);
     sim.door.door_set_keyboard_timeout(2, 99);
     sim::SimClock& clock = sim.machine.clock();
     clock.at(600'000, [] {});

@@ -1,6 +1,6 @@
-// The host's FOSSIL driver on a socket pair: the door's side through interrupt 14h, the caller's
-// side a plain socket.
-#include "host/host_fossil.hpp"
+// The FOSSIL driver on a real line, as the host puts it there: a socket pair's one end behind the
+// buffered wire, the door's side through interrupt 14h, the caller's side a plain socket.
+#include "pc/fossil_driver.hpp"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,20 +12,23 @@
 #include <string>
 #include <thread>
 
+#include "host/buffered_wire.hpp"
 #include "host/headless_console.hpp"
 
 namespace qpool::host {
 namespace {
 
-class HostFossilTest : public ::testing::Test {
+class FossilOnLine : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair_), 0);
-    fossil_ = std::make_unique<HostFossil>(
-        pc_, clock_, std::make_unique<StreamWire>(pair_[0], pair_[0], true), kPort);
+    wire_ = std::make_unique<BufferedWire>(clock_,
+                                           std::make_unique<StreamWire>(pair_[0], pair_[0], true));
+    fossil_ = std::make_unique<pc::FossilDriver>(pc_, *wire_, kPort);
   }
   void TearDown() override {
     fossil_.reset();
+    wire_.reset();
     if (pair_[1] >= 0) ::close(pair_[1]);
   }
   std::uint16_t call(std::uint16_t ax, std::uint16_t port = kPort) {
@@ -60,16 +63,17 @@ class HostFossilTest : public ::testing::Test {
   HeadlessConsole console_;
   pc::Pc pc_{clock_, console_};
   int pair_[2] = {-1, -1};
-  std::unique_ptr<HostFossil> fossil_;
+  std::unique_ptr<BufferedWire> wire_;
+  std::unique_ptr<pc::FossilDriver> fossil_;
 };
 
-TEST_F(HostFossilTest, AnswersTheSignatureForItsPortOnly) {
+TEST_F(FossilOnLine, AnswersTheSignatureForItsPortOnly) {
   EXPECT_EQ(call(0x1C00), 0x1954);
   EXPECT_EQ(call(0x0400), 0x1954);
   EXPECT_EQ(call(0x1C00, 1), 0x1C00);  // another port: no driver there
 }
 
-TEST_F(HostFossilTest, OutputWaitsInTheBufferUntilTheDoorLooksAtTheLineOrWaits) {
+TEST_F(FossilOnLine, OutputWaitsInTheBufferUntilTheDoorLooksAtTheLineOrWaits) {
   send_text("WELCOME\r\n");
   EXPECT_EQ(caller_reads(20), "");  // not a write per byte
   call(0x0C00);                     // the door polls for a key
@@ -80,9 +84,10 @@ TEST_F(HostFossilTest, OutputWaitsInTheBufferUntilTheDoorLooksAtTheLineOrWaits) 
   EXPECT_EQ(caller_reads(200, 5), "PAUSE");
 }
 
-TEST_F(HostFossilTest, PeekAndReceiveGiveTheCallersBytesInOrder) {
+TEST_F(FossilOnLine, PeekAndReceiveGiveTheCallersBytesInOrder) {
   EXPECT_EQ(call(0x0C00), 0xFFFF);
   caller_types("A\xff");
+  pc_.wait_for_event(1000);  // the door waits for a key: the caller's bytes wake it
   EXPECT_EQ(call(0x0C00), 0x0041);
   EXPECT_EQ(call(0x0200) & 0xFF, 'A');
   EXPECT_EQ(call(0x0C00), 0x00FF);  // FFh waiting is not "nothing waiting"
@@ -90,11 +95,12 @@ TEST_F(HostFossilTest, PeekAndReceiveGiveTheCallersBytesInOrder) {
   EXPECT_EQ(call(0x0C00), 0xFFFF);
 }
 
-TEST_F(HostFossilTest, TheCarrierIsOnUntilTheCallerHangsUp) {
+TEST_F(FossilOnLine, TheCarrierIsOnUntilTheCallerHangsUp) {
   EXPECT_NE(call(0x0300) & 0x80, 0);
   EXPECT_NE(call(0x0300) & 0x10, 0);  // CTS
   ::close(pair_[1]);
   pair_[1] = -1;
+  pc_.wait_for_event(1000);  // the hang-up wakes the door's wait
   EXPECT_EQ(call(0x0300) & 0x80, 0);
   EXPECT_EQ(call(0x0200) & 0xFF, 0);  // a receive on a dead line returns instead of waiting
   send_text("to nobody");             // neither blocks nor ends the process
@@ -102,29 +108,30 @@ TEST_F(HostFossilTest, TheCarrierIsOnUntilTheCallerHangsUp) {
 
 // A socket's hang-up wakes the machine by itself, so the door need not sample its carrier on the
 // clock; once the line is gone, nothing more will wake it, and the samples are needed again.
-TEST_F(HostFossilTest, TheMachineSamplesTheCarrierOnTheClockOnlyOnceTheSocketIsGone) {
+TEST_F(FossilOnLine, TheMachineSamplesTheCarrierOnTheClockOnlyOnceTheSocketIsGone) {
   EXPECT_TRUE(pc_.carrier_loss_wakes());
   ::close(pair_[1]);
   pair_[1] = -1;
+  pc_.wait_for_event(1000);
   call(0x0300);
   EXPECT_FALSE(pc_.carrier_loss_wakes());
 }
 
-TEST_F(HostFossilTest, ASighupHangUpIsSampledOnTheClockToo) {
-  fossil_->line().hang_up();  // the host learned of it from SIGHUP
-  call(0x0C00);               // the door's next key poll
+TEST_F(FossilOnLine, ASighupHangUpIsSampledOnTheClockToo) {
+  wire_->hang_up();  // the host learned of it from SIGHUP
+  call(0x0C00);      // the door's next key poll
   EXPECT_FALSE(pc_.carrier_loss_wakes());
   EXPECT_EQ(call(0x0300) & 0x80, 0);
 }
 
 // A socket has nobody behind it to take modem commands; the line goes with the driver.
-TEST_F(HostFossilTest, ItsLineIsOneWithoutAModem) {
+TEST_F(FossilOnLine, ItsLineIsOneWithoutAModem) {
   EXPECT_FALSE(pc_.modem_on_line(pc::Pc::LineKind::kFossil, kPort));
   fossil_.reset();
   EXPECT_TRUE(pc_.modem_on_line(pc::Pc::LineKind::kFossil, kPort));
 }
 
-TEST_F(HostFossilTest, DroppingDtrHangsUpTheCaller) {
+TEST_F(FossilOnLine, DroppingDtrHangsUpTheCaller) {
   send_text("BYE");
   call(0x0600);
   EXPECT_EQ(caller_reads(), "BYE");  // what was sent before still arrives, then the end
@@ -132,7 +139,7 @@ TEST_F(HostFossilTest, DroppingDtrHangsUpTheCaller) {
   EXPECT_EQ(::read(pair_[1], &c, 1), 0);
 }
 
-TEST_F(HostFossilTest, AFloodFromTheCallerArrivesWholeAndInOrder) {
+TEST_F(FossilOnLine, AFloodFromTheCallerArrivesWholeAndInOrder) {
   std::string flood(1 << 20, '\0');
   for (std::size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i * 7 + i / 251);
   std::thread caller([&] {
@@ -156,37 +163,43 @@ TEST_F(HostFossilTest, AFloodFromTheCallerArrivesWholeAndInOrder) {
   EXPECT_TRUE(got == flood);
 }
 
-// The caller reads nothing for a moment while the door sleeps: what the socket could not take
-// leaves as soon as it can, not when the door next wakes.
-TEST_F(HostFossilTest, OutputTheLineCouldNotTakeLeavesAsSoonAsItCanWhileTheDoorSleeps) {
+// The caller reads slowly while the door sends a screen and goes to sleep: a send waits for room
+// rather than losing bytes, and what the line could not take by the time the door sleeps leaves
+// as soon as it can, not when the door next wakes.
+TEST_F(FossilOnLine, OutputTheLineCouldNotTakeLeavesAsSoonAsItCanWhileTheDoorSleeps) {
   const int small = 4096;
   ASSERT_EQ(setsockopt(pair_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
-  const std::string screen(15'000, 'x');  // below what makes a send wait for room
-  send_text(screen);
-  call(0x0C00);
-  pc_.set_tick_planner([] { return pc::Pc::kNoTickNeeded; });
-  clock_.set_longest_wait_ms(UINT64_MAX);  // as a door without a sysop's terminal sleeps
+  std::string screen(60'000, 'x');
+  for (std::size_t i = 0; i < screen.size(); i += 97) screen[i] = static_cast<char>('a' + i % 26);
   using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  Clock::duration took{};
+  Clock::time_point slept_at{};
+  Clock::time_point last_byte_at{};
   std::string got;
   std::thread caller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     while (got.size() < screen.size()) {
-      const std::string more = caller_reads(2000, screen.size() - got.size());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a slow reader
+      const std::string more =
+          caller_reads(2000, std::min<std::size_t>(2048, screen.size() - got.size()));
       if (more.empty()) return;
       got += more;
     }
-    took = Clock::now() - start;
+    last_byte_at = Clock::now();
   });
+  send_text(screen);
+  pc_.set_tick_planner([] { return pc::Pc::kNoTickNeeded; });
+  clock_.set_longest_wait_ms(UINT64_MAX);  // as a door without a sysop's terminal sleeps
+  slept_at = Clock::now();
   pc_.delay_ms(1500);
+  const auto woke_at = Clock::now();
   caller.join();
-  EXPECT_EQ(got.size(), screen.size());
-  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(got == screen);
+  EXPECT_LT(last_byte_at, woke_at);
+  EXPECT_LT(last_byte_at - slept_at, std::chrono::milliseconds(1000));
   pc_.set_tick_planner({});
 }
 
-TEST_F(HostFossilTest, ReleaseSendsEverythingFirst) {
+TEST_F(FossilOnLine, ReleaseSendsEverythingFirst) {
   const std::string screen(100'000, 'x');
   std::string got;
   std::thread caller([&] {
