@@ -1,15 +1,30 @@
-// The door on the host machine: the sysop's terminal when it has one, the real clock.
+// The door on the host machine: the caller's line as the BBS hands it over, the sysop's terminal
+// when it has one that does not carry the caller, the real clock.
 #include <cstdio>
 #include <exception>
-#include <optional>
 
 #include "door/call/command_line.hpp"
-#include "door/call/port_option.hpp"
 #include "game/entry.hpp"
 #include "game/version.hpp"
+#include "host/caller_line.hpp"
 #include "host/host_machine.hpp"
 
+namespace {
+
+qpool::host::HostOptions host_options(const qpool::door::DoorOptions& options,
+                                      std::vector<int> open_at_start) {
+  return {.connect_port = options.connect_port,
+          .stdio = options.stdio,
+          .local_screen = options.local_screen,
+          .verbose = options.verbose,
+          .open_at_start = std::move(open_at_start)};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Before anything is opened: a drop file's handle may only name a descriptor the BBS gave us.
+  std::vector<int> open_at_start = qpool::host::descriptors_open_now();
   const qpool::door::CommandLineResult read = qpool::door::read_command_line(argc, argv);
   if (!read.error.empty()) {
     std::fprintf(stderr, "qpool: %s\n", read.error.c_str());
@@ -24,13 +39,8 @@ int main(int argc, char** argv) {
     std::printf("qpool %s\n", QPOOL_VERSION);
     return 0;
   }
-  using Kind = qpool::door::PortOption::Kind;
-  const qpool::door::PortOption port = qpool::door::parse_port_option(command_line.port_word());
-  std::optional<std::uint16_t> fossil;
-  std::optional<qpool::pc::ComPort> uart;
-  if (port.kind == Kind::FOSSIL) fossil = port.fossil_port;
-  if (port.kind == Kind::UART) uart = {port.base, port.irq};
-  auto machine = qpool::host::make_host_machine(fossil, uart);
+  auto machine =
+      qpool::host::make_host_machine(host_options(command_line.options, std::move(open_at_start)));
   try {
     const int code = qpool::qpool_main(machine->pc(), command_line);
     machine->finish();

@@ -1,11 +1,13 @@
 #include "host/host_machine.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -30,18 +32,15 @@ bool same_terminal(int fd, int tty_fd) {
   return st.st_rdev == device;
 }
 
-// The sysop's terminal, open, or -1 when there is none we may draw on. The door's controlling
-// terminal is the sysop's unless it carries the caller: a BBS that hands the caller over on
-// standard input and output (the FOSSIL option) may have made that same terminal the door's
-// controlling one, and drawing the local screen there would show it to the caller and take the
-// caller's keys. Without that option standard input and output are not the caller's line, so
-// the terminal is the sysop's whatever they are.
-int open_sysop_terminal(bool stdio_line) {
+// The sysop's terminal, open, or -1 when there is none we may draw on: the door's controlling
+// terminal is the sysop's unless it carries the caller (a BBS that hands the caller over on a pty
+// of its own makes that pty the door's controlling terminal, and drawing the local screen there
+// would show it to the caller and take the caller's keys).
+int open_sysop_terminal(const std::vector<int>& line_fds) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
-  const bool callers_line =
-      stdio_line && (same_terminal(STDIN_FILENO, fd) || same_terminal(STDOUT_FILENO, fd));
-  if (callers_line) {
+  if (std::any_of(line_fds.begin(), line_fds.end(),
+                  [fd](int line) { return same_terminal(line, fd); })) {
     ::close(fd);
     return -1;
   }
@@ -55,38 +54,99 @@ std::unique_ptr<pc::SysopConsole> make_headless(HostClock& clock) {
   return std::make_unique<HeadlessConsole>();
 }
 
-std::unique_ptr<pc::SysopConsole> make_console(HostClock& clock, bool stdio_line) {
-  const int fd = open_sysop_terminal(stdio_line);
-  if (fd < 0) return make_headless(clock);
-  try {
-    return std::make_unique<TerminalConsole>(clock, fd);
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "qpool: %s; going on without the local screen\n", error.what());
-    return make_headless(clock);
+}  // namespace
+
+HostMachine::HostMachine(HostOptions options)
+    : options_(std::move(options)), pc_(clock_, console_) {
+  SignalWatch::install();
+  clock_.add_input(SignalWatch::wake_fd(), [] { SignalWatch::clear_wake(); });
+  programs_ = std::make_unique<HostPrograms>(clock_, nullptr, SignalWatch::wake_fd());
+  pc_.set_program_host(*programs_);
+  pc_.set_line_host(*this);
+  pc_.add_device_step([this] { check_host_events(); });
+}
+
+HostMachine::~HostMachine() { finish(); }
+
+LineFacts HostMachine::facts_for(const pc::LineRequest& request) const {
+  LineFacts facts;
+  facts.connect_port = options_.connect_port;
+  facts.stdio = options_.stdio;
+  if (request.names_handle) facts.handle = handle_kind(request.comm_handle, options_.open_at_start);
+  facts.leads_session_on_stdio = leads_session_on_stdio();
+  facts.env = process_environment();
+  return facts;
+}
+
+pc::LineChoice HostMachine::choose_line(const pc::LineRequest& request) {
+  const LineDecision decision = decide_line(request, facts_for(request));
+  if (options_.verbose)
+    std::fprintf(stderr, "qpool: the caller's line: %s\n", decision.why.c_str());
+  attach(decision);
+  choose_console();
+  return decision.choice;
+}
+
+// The driver the door looks for goes on the line: a FOSSIL driver on its port, or a UART at its
+// address. A UART whose line could not be opened stands on no wire: it has no carrier, so the
+// call ends at once; a FOSSIL port without a line has no driver, which the door reports.
+void HostMachine::attach(const LineDecision& decision) {
+  using Path = pc::LineChoice::Path;
+  const pc::LineChoice& choice = decision.choice;
+  if (choice.path == Path::LOCAL || choice.path == Path::BAD_OPTION) return;
+  line_ = open_caller_line(decision, options_.connect_port);
+  if (line_) wire_ = std::make_unique<BufferedWire>(clock_, std::move(line_->wire));
+  if (choice.path == Path::FOSSIL) {
+    if (wire_) attach_fossil(choice.fossil_port);
+  } else if (choice.path == Path::UART || decision.source != LineDecision::Source::NONE) {
+    attach_uart(choice.uart);  // a COM number that names no port has no UART, as on a PC
   }
 }
 
-// True when both descriptors are the same open file (a terminal given as both standard input and
-// output), whose settings are then changed once.
-bool same_file(int a, int b) {
-  struct stat sa {};
-  struct stat sb {};
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+void HostMachine::attach_fossil(std::uint16_t port) {
+  fossil_ = std::make_unique<pc::FossilDriver>(pc_, *wire_, port);
 }
 
-}  // namespace
+void HostMachine::attach_uart(pc::ComPort port) {
+  pc::Wire* wire = wire_.get();
+  if (!wire) {
+    no_wire_ = std::make_unique<pc::NullWire>();
+    wire = no_wire_.get();
+  }
+  uart_ = std::make_unique<pc::Uart16550>(*wire);
+  pc::attach_uart(pc_, *uart_, port.base, port.irq);
+}
 
-// The signals that end a call are installed after the console's own handlers, which give the
-// terminal back on the signals that still end the process.
-HostMachine::HostMachine(const ConsoleMaker& make_console)
-    : console_(make_console(clock_)), pc_(clock_, *console_) {
-  SignalWatch::install();
-  clock_.add_input(SignalWatch::wake_fd(), [] { SignalWatch::clear_wake(); });
-  programs_ = std::make_unique<HostPrograms>(clock_, dynamic_cast<TerminalConsole*>(console_.get()),
-                                             SignalWatch::wake_fd());
-  pc_.set_program_host(*programs_);
-  pc_.add_device_step([this] { check_host_events(); });
+// The sysop's terminal, unless it carries the caller; a socket line runs headless unless the
+// sysop asks for the screen (a BBS in socket mode may hand the door a terminal nobody reads).
+// Its signal handlers go in first, so that the door's own take signals while it runs, and give
+// the terminal back on the ones that still end the process.
+void HostMachine::choose_console() {
+  const bool socket_line = line_ && line_->socket;
+  const int fd = socket_line && !options_.local_screen
+                     ? -1
+                     : open_sysop_terminal(line_ ? line_->fds : std::vector<int>{});
+  std::unique_ptr<pc::SysopConsole> console;
+  if (fd >= 0) {
+    // A signal that comes while the handlers change over waits for the door's own.
+    sigset_t call_signals;
+    sigemptyset(&call_signals);
+    for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&call_signals, sig);
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &call_signals, &before);
+    SignalWatch::remove();
+    try {
+      auto terminal = std::make_unique<TerminalConsole>(clock_, fd);
+      programs_->set_terminal(terminal.get());
+      console = std::move(terminal);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "qpool: %s; going on without the local screen\n", error.what());
+    }
+    SignalWatch::install(/*keep_pending=*/true);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
+  if (!console) console = make_headless(clock_);
+  console_.choose(std::move(console));
 }
 
 // A remote caller who is gone drops the line's carrier, and the door's carrier watch ends the
@@ -99,20 +159,21 @@ void HostMachine::check_host_events() {
   const CallSignal signal = SignalWatch::take();
   if (signal == CallSignal::SHUTDOWN) note_shutdown();
   if (sysop_exit_unread()) ctrl_break();
-  const bool console_gone = console_->hung_up() && !console_hang_up_seen_;
+  const bool console_gone = console_.hung_up() && !console_hang_up_seen_;
   if (console_gone) console_hang_up_seen_ = true;
   const bool breaks = signal == CallSignal::HANG_UP || signal == CallSignal::BREAK;
   if (!breaks && !console_gone) return;
-  bool remote = false;
-  if (fossil_wire_) remote = true;
-  for (const auto& wire : uart_wires_) remote = remote || wire->opened();
+  const bool remote = wire_ != nullptr;
   if (signal == CallSignal::HANG_UP && remote) {
-    if (fossil_wire_) fossil_wire_->hang_up();
-    for (const auto& wire : uart_wires_) wire->hang_up();
+    hang_up_line();
     return;
   }
   if (!breaks && remote) return;  // the sysop's screen went; the call goes on
   ctrl_break();
+}
+
+void HostMachine::hang_up_line() {
+  if (wire_) wire_->hang_up();
 }
 
 void HostMachine::ctrl_break() { pc_.ctrl_break(); }
@@ -147,63 +208,16 @@ bool HostMachine::sysop_exit_unread() {
   return true;
 }
 
-HostMachine::~HostMachine() { finish(); }
-
-void HostMachine::attach_fossil(std::uint16_t port) {
-  std::unique_ptr<LineWire> line;
-  if (port == 0) {
-    raw_input_ = std::make_unique<RawTerminal>(STDIN_FILENO);
-    if (!same_file(STDIN_FILENO, STDOUT_FILENO)) {
-      raw_output_ = std::make_unique<RawTerminal>(STDOUT_FILENO);
-    }
-    line = std::make_unique<StreamWire>(STDIN_FILENO, STDOUT_FILENO, false);
-  } else if (const auto device = device_for_fossil_port(port, process_environment())) {
-    line = open_callers_line(*device);
-  } else {
-    std::fprintf(stderr, "qpool: no line is mapped to FOSSIL port %u\n", port);
-  }
-  if (!line) return;
-  fossil_wire_ = std::make_unique<BufferedWire>(clock_, std::move(line));
-  fossil_ = std::make_unique<pc::FossilDriver>(pc_, *fossil_wire_, port);
-}
-
-void HostMachine::attach_uarts(std::optional<pc::ComPort> extra) {
-  std::vector<pc::ComPort> ports(pc::kStandardComPorts.begin(), pc::kStandardComPorts.end());
-  if (extra) {
-    std::erase_if(ports, [&](const pc::ComPort& p) { return p.base == extra->base; });
-    ports.push_back(*extra);
-  }
-  for (const pc::ComPort& port : ports) {
-    char reason[64];
-    std::snprintf(reason, sizeof reason, "no line is mapped to the serial port at %Xh", port.base);
-    uart_wires_.push_back(std::make_unique<DeviceWire>(
-        clock_, device_for_base(port.base, process_environment()), reason));
-    uarts_.push_back(std::make_unique<pc::Uart16550>(*uart_wires_.back()));
-    pc::attach_uart(pc_, *uarts_.back(), port.base, port.irq);
-  }
-}
-
 void HostMachine::finish() {
   SignalWatch::remove();
   pc_.render();
-  if (fossil_wire_) fossil_wire_->flush();
-  for (const auto& wire : uart_wires_) wire->flush();
-  raw_output_.reset();
-  raw_input_.reset();
-  console_->restore();
+  if (wire_) wire_->flush();
+  if (line_) line_->raw.clear();
+  console_.restore();
 }
 
-std::unique_ptr<HostMachine> make_host_machine(std::optional<std::uint16_t> fossil_port,
-                                               std::optional<pc::ComPort> uart) {
-  const bool stdio_line = fossil_port == 0;
-  auto machine = std::make_unique<HostMachine>(
-      [stdio_line](HostClock& clock) { return make_console(clock, stdio_line); });
-  if (fossil_port) {
-    machine->attach_fossil(*fossil_port);
-  } else {
-    machine->attach_uarts(uart);
-  }
-  return machine;
+std::unique_ptr<HostMachine> make_host_machine(HostOptions options) {
+  return std::make_unique<HostMachine>(std::move(options));
 }
 
 }  // namespace qpool::host

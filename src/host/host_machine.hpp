@@ -1,45 +1,45 @@
 #pragma once
-// The host machine that main() runs the door on: the real clock and the sysop's terminal (the
-// one the door was started from, when it is not the caller's line), or headless without one.
+// The host machine that main() runs the door on: the real clock, the caller's line as the line
+// rule decides it once the door has read its drop file, and the sysop's terminal (the one the door
+// was started from, when it has one and it does not carry the caller), or headless without one.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "host/buffered_wire.hpp"
-#include "host/device_wire.hpp"
+#include "host/caller_line.hpp"
+#include "host/console_switch.hpp"
 #include "host/host_clock.hpp"
 #include "host/host_programs.hpp"
-#include "host/line_wire.hpp"
 #include "pc/fossil_driver.hpp"
+#include "pc/line_host.hpp"
 #include "pc/pc.hpp"
-#include "pc/sysop_console.hpp"
 #include "pc/uart16550.hpp"
 
 namespace qpool::host {
 
-class HostMachine {
- public:
-  // The console is made once the clock exists, since a terminal waits for keys on it.
-  using ConsoleMaker = std::function<std::unique_ptr<pc::SysopConsole>(HostClock&)>;
+// What the command line and the start of the process tell the host.
+struct HostOptions {
+  std::optional<std::uint16_t> connect_port;  // --connect
+  bool stdio = false;                         // --stdio
+  bool local_screen = false;       // --local-screen: the sysop's screen even on a socket line
+  bool verbose = false;            // --verbose: one line on standard error for the line taken
+  std::vector<int> open_at_start;  // the descriptors above 2 open when the process started
+};
 
-  explicit HostMachine(const ConsoleMaker& make_console);
-  ~HostMachine();
+class HostMachine : public pc::LineHost {
+ public:
+  explicit HostMachine(HostOptions options);
+  ~HostMachine() override;
   HostMachine(const HostMachine&) = delete;
   HostMachine& operator=(const HostMachine&) = delete;
 
   pc::Pc& pc() { return pc_; }
   HostClock& clock() { return clock_; }
-  pc::SysopConsole& console() { return *console_; }
-  // Puts the FOSSIL driver for `port` on the machine: port 0 is standard input and output, ports
-  // 1-3 the devices of COM2-COM4. A line that cannot be opened leaves no driver there (the door
-  // then finds none) and the reason on standard error.
-  void attach_fossil(std::uint16_t port);
-  // Puts a UART at each standard COM port, its far side the device of that COM number, and one
-  // at `extra` when the port option names another address or IRQ (a base with no device mapped
-  // to it is a line without carrier). A device is opened only when the door programs its port.
-  void attach_uarts(std::optional<pc::ComPort> extra);
+  // Decides the caller's line, opens it, puts the FOSSIL driver or the UART on it and chooses the
+  // sysop's console.
+  pc::LineChoice choose_line(const pc::LineRequest& request) override;
   // Shows the last frame (the closing message of the call) and gives the terminals back.
   void finish();
   // Acts on the signals that came and on a sysop's terminal that hung up; run at every service.
@@ -49,20 +49,27 @@ class HostMachine {
   // How long the F8 of a SIGTERM may wait unread in the keyboard buffer.
   static constexpr std::uint64_t kSysopExitPatienceMs = 2000;
 
+  LineFacts facts_for(const pc::LineRequest& request) const;
+  void attach(const LineDecision& decision);
+  void attach_fossil(std::uint16_t port);
+  void attach_uart(pc::ComPort port);
+  void choose_console();
   void ctrl_break();
   void note_shutdown();
   bool sysop_exit_unread();
+  void hang_up_line();
 
+  HostOptions options_;
   HostClock clock_;
-  std::unique_ptr<pc::SysopConsole> console_;
-  // The UARTs and their wires outlive the PC that reaches them.
-  std::vector<std::unique_ptr<DeviceWire>> uart_wires_;
-  std::vector<std::unique_ptr<pc::Uart16550>> uarts_;
+  ConsoleSwitch console_;
   std::unique_ptr<HostPrograms> programs_;  // made once the signal watch is in place
   pc::Pc pc_;
-  std::unique_ptr<RawTerminal> raw_input_;
-  std::unique_ptr<RawTerminal> raw_output_;
-  std::unique_ptr<BufferedWire> fossil_wire_;
+  // The caller's line and what drives it: a FOSSIL driver or a UART on the buffered wire, or a
+  // UART on no wire at all for a port whose line could not be opened.
+  std::optional<CallerLine> line_;
+  std::unique_ptr<BufferedWire> wire_;
+  std::unique_ptr<pc::NullWire> no_wire_;
+  std::unique_ptr<pc::Uart16550> uart_;
   std::unique_ptr<pc::FossilDriver> fossil_;
   bool console_hang_up_seen_ = false;
   // Since SIGTERM came, while its F8 waits for room in the keyboard buffer or for the door.
@@ -70,10 +77,6 @@ class HostMachine {
   bool sysop_exit_pushed_ = false;
 };
 
-// The machine for this run. `fossil_port` is the FOSSIL port the door's port option names, if it
-// names one; port 0 makes standard input and output the caller's line. `uart` is the UART the
-// option names, if it names one.
-std::unique_ptr<HostMachine> make_host_machine(std::optional<std::uint16_t> fossil_port,
-                                               std::optional<pc::ComPort> uart = std::nullopt);
+std::unique_ptr<HostMachine> make_host_machine(HostOptions options);
 
 }  // namespace qpool::host

@@ -27,6 +27,8 @@ class HostPrograms : public pc::ProgramHost {
   HostPrograms(HostClock& clock, TerminalConsole* terminal, int signal_wake_fd)
       : clock_(clock), terminal_(terminal), signal_wake_fd_(signal_wake_fd) {}
   ~HostPrograms() override;
+  // The sysop's console, once the door has one.
+  void set_terminal(TerminalConsole* terminal) { terminal_ = terminal; }
   HostPrograms(const HostPrograms&) = delete;
   HostPrograms& operator=(const HostPrograms&) = delete;
 

@@ -53,7 +53,7 @@ void empty_wake_pipe() {
 
 }  // namespace
 
-void SignalWatch::install() {
+void SignalWatch::install(bool keep_pending) {
   if (g_active) return;
   open_wake_pipe();
   struct sigaction ignore {};
@@ -66,7 +66,7 @@ void SignalWatch::install() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kWatched.size(); ++i) {
-    g_pending[i] = 0;
+    if (!keep_pending) g_pending[i] = 0;
     sigaction(kWatched[i].number, nullptr, &g_previous[i]);
     g_installed[i] = g_previous[i].sa_handler != SIG_IGN;
     if (g_installed[i]) sigaction(kWatched[i].number, &action, nullptr);

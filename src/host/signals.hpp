@@ -12,7 +12,9 @@ class SignalWatch {
  public:
   // Installs the handlers. A signal the process was started with ignored (nohup, some BBSes)
   // stays ignored; the line's own hang-up still ends the call then.
-  static void install();
+  // `keep_pending` keeps what came while the handlers were out for a moment (another module's
+  // went in first).
+  static void install(bool keep_pending = false);
   // Puts back what was there before install().
   static void remove();
   // Readable while a signal is waiting to be taken; for the host's poll().

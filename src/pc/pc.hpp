@@ -17,6 +17,7 @@
 #include "pc/clock.hpp"
 #include "pc/function_numbers.hpp"
 #include "pc/keyboard.hpp"
+#include "pc/line_host.hpp"
 #include "pc/pic8259.hpp"
 #include "pc/pit8254.hpp"
 #include "pc/port_device.hpp"
@@ -85,6 +86,10 @@ class Pc {
   std::optional<std::string> environment(std::string_view name) const {
     return programs_->environment(name);
   }
+  // The host of the machine's lines, asked once which line carries the call; without one the
+  // machine answers by the drop file and the option alone. The host must live as long as the PC.
+  void set_line_host(LineHost& host) { lines_host_ = &host; }
+  LineHost& line_host() { return *lines_host_; }
 
   // The I/O port bus.
   // The device decodes ports `first` to `last`; it must live as long as the PC.
@@ -202,6 +207,8 @@ class Pc {
   SysopConsole& console_;
   ProgramHost no_programs_;
   ProgramHost* programs_ = &no_programs_;
+  LineHost no_line_host_;
+  LineHost* lines_host_ = &no_line_host_;
   VectorTable vectors_;
   Video video_;
   Keyboard keyboard_;

@@ -16,9 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::filesystem::path kScreens =
-    std::filesystem::path(QPOOL_SOURCE_DIR) / "tests/e2e/screens";
-
 // A DOOR.SYS for a local call of JOHN Q CALLER with 19 minutes left and colour graphics.
 std::vector<std::string> local_door_sys() {
   return DoorSys::local("JOHN Q CALLER").set(19, "19").lines();
@@ -59,13 +56,14 @@ class DoorOnTerminal : public ::testing::Test {
 TEST_F(DoorOnTerminal, WithoutGameCfgItSaysSoEndsWithCodeOneAndGivesTheTerminalBack) {
   PtyRun run(options());
   ASSERT_TRUE(run.wait_for("Cannot find GAME.CFG - Program Aborting")) << run.output();
-  EXPECT_TRUE(run.screen().alternate_screen());  // shown on the door's own screen
+  // Before the door knows its caller's line, the terminal it was started from may be that line:
+  // the message goes to standard error, here the same terminal, and no screen of the door's is
+  // drawn on it.
+  EXPECT_FALSE(run.screen().alternate_screen());
   const PtyExit end = run.wait_exit();
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 1);
   expect_terminal_given_back(run);
-  EXPECT_TRUE(run.door_screen().matches_file(kScreens / "missing_game_cfg.screen"));
-  // The message stays readable on the sysop's terminal after the door has gone.
   EXPECT_EQ(run.screen().row_text(1), "Cannot find GAME.CFG - Program Aborting");
 }
 

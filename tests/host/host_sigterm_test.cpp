@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "host/headless_console.hpp"
 #include "host/host_machine.hpp"
 #include "pc/bios_keys.hpp"
 
@@ -24,7 +23,7 @@ class HostSigterm : public ::testing::Test {
   }
   pc::Pc& pc() { return machine.pc(); }
 
-  HostMachine machine{[](HostClock&) { return std::make_unique<HeadlessConsole>(); }};
+  HostMachine machine{HostOptions{}};
   int breaks = 0;
 };
 

@@ -1,5 +1,5 @@
-// Which device each COM number, base address and FOSSIL port names, by default and as the sysop
-// moves them.
+// Which line each COM number and base address stands for, by default and as the sysop names
+// them.
 #include "host/line_map.hpp"
 
 #include <gtest/gtest.h>
@@ -16,45 +16,36 @@ EnvReader environment(std::map<std::string, std::string> vars) {
   };
 }
 
-using Device = std::optional<std::string>;
+using Kind = MappedLine::Kind;
 
-TEST(LineMap, DefaultsAreTheFourSerialDevices) {
+// Without a setting a COM number is standard input and output: a device no setting names is
+// never opened.
+TEST(LineMap, ACOMNumberNoSettingNamesIsStandardInputAndOutput) {
   const EnvReader none = environment({});
-  const std::pair<int, Device> coms[] = {
-      {1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyS2"},
-      {4, "/dev/ttyS3"}, {0, std::nullopt}, {5, std::nullopt},
-  };
-  for (const auto& [com, device] : coms) EXPECT_EQ(device_for_com(com, none), device) << com;
-
-  const std::pair<std::uint16_t, Device> bases[] = {
-      {0x3F8, "/dev/ttyS0"}, {0x2F8, "/dev/ttyS1"}, {0x3E8, "/dev/ttyS2"},
-      {0x2E8, "/dev/ttyS3"}, {0x3F0, std::nullopt}, {0, std::nullopt},
-  };
-  for (const auto& [base, device] : bases) EXPECT_EQ(device_for_base(base, none), device) << base;
-
-  const std::pair<int, Device> ports[] = {
-      {0, std::nullopt}, {1, "/dev/ttyS1"}, {2, "/dev/ttyS2"}, {3, "/dev/ttyS3"}, {4, std::nullopt},
-  };
-  for (const auto& [port, device] : ports) {
-    EXPECT_EQ(device_for_fossil_port(port, none), device) << port;
+  for (int com = 1; com <= 4; ++com) {
+    const MappedLine line = line_for_com(com, none);
+    EXPECT_EQ(line.kind, Kind::STDIO) << com;
+    EXPECT_EQ(line.variable, "QPOOL_COM" + std::to_string(com));
   }
+  EXPECT_EQ(line_for_com(0, none).kind, Kind::NONE);
+  EXPECT_EQ(line_for_com(5, none).kind, Kind::NONE);
 }
 
-TEST(LineMap, TheSysopMovesACOMNumberWithItsBaseAndFossilPort) {
-  const EnvReader env = environment({{"QPOOL_COM1", "/dev/ttyUSB0"}, {"QPOOL_COM3", "/dev/pts/7"}});
-  EXPECT_EQ(device_for_com(1, env), "/dev/ttyUSB0");
-  EXPECT_EQ(device_for_base(0x3F8, env), "/dev/ttyUSB0");
-  EXPECT_EQ(device_for_base(0x3E8, env), "/dev/pts/7");
-  EXPECT_EQ(device_for_fossil_port(2, env), "/dev/pts/7");
-  EXPECT_EQ(device_for_com(2, env), "/dev/ttyS1");
+TEST(LineMap, TheSysopNamesADeviceOrTakesTheLineAwayWithAnEmptySetting) {
+  const EnvReader env = environment(
+      {{"QPOOL_COM1", "/dev/ttyUSB0"}, {"QPOOL_COM3", "/dev/pts/7"}, {"QPOOL_COM2", ""}});
+  EXPECT_EQ(line_for_com(1, env).kind, Kind::DEVICE);
+  EXPECT_EQ(line_for_com(1, env).device, "/dev/ttyUSB0");
+  EXPECT_EQ(line_for_com(3, env).device, "/dev/pts/7");
+  EXPECT_EQ(line_for_com(2, env).kind, Kind::NONE);
+  EXPECT_EQ(line_for_com(4, env).kind, Kind::STDIO);
 }
 
-TEST(LineMap, AnEmptySettingMapsNoDeviceRatherThanTheDefault) {
-  const EnvReader env = environment({{"QPOOL_COM2", ""}});
-  EXPECT_EQ(device_for_com(2, env), std::nullopt);
-  EXPECT_EQ(device_for_base(0x2F8, env), std::nullopt);
-  EXPECT_EQ(device_for_fossil_port(1, env), std::nullopt);
-  EXPECT_EQ(device_for_com(1, env), "/dev/ttyS0");
+TEST(LineMap, TheStandardBaseAddressesAreTheFourCOMNumbers) {
+  const std::pair<std::uint16_t, std::optional<int>> bases[] = {
+      {0x3F8, 1}, {0x2F8, 2}, {0x3E8, 3}, {0x2E8, 4}, {0x3F0, std::nullopt}, {0, std::nullopt},
+  };
+  for (const auto& [base, com] : bases) EXPECT_EQ(com_for_base(base), com) << base;
 }
 
 }  // namespace

@@ -95,13 +95,65 @@ DoorOpenResult Door::door_open(std::string& path, std::optional<std::string_view
   const std::string original_path = path;
   if (const DoorOpenResult kind = recognise_drop_file(path); kind != DOOR_OK) return kind;
   if (const DoorOpenResult read = read_drop_file(original_path); read != DOOR_OK) return read;
-  if (caller.connect_speed.find('L') != std::string::npos) {
-    state_.local_mode = 1;  // a "Local" call: no port option is looked at
-  } else {
-    state_.local_mode = 0;
-    if (const DoorOpenResult port = parse_port_option(word1, word2); port != DOOR_OK) return port;
-  }
+  const pc::LineChoice line = pc_.line_host().choose_line(line_request(word1, word2));
+  if (const DoorOpenResult opened = open_line(line); opened != DOOR_OK) return opened;
   start_call();
+  return DOOR_OK;
+}
+
+namespace {
+
+void put_option(const PortOption& option, pc::LineRequest& request) {
+  using Option = pc::LineRequest::Option;
+  switch (option.kind) {
+    case PortOption::Kind::NONE:
+      request.option = Option::NONE;
+      break;
+    case PortOption::Kind::FOSSIL:
+      request.option = Option::FOSSIL;
+      request.fossil_port = option.fossil_port;
+      break;
+    case PortOption::Kind::UART:
+      request.option = Option::UART;
+      request.uart = {option.base, option.irq};
+      break;
+    case PortOption::Kind::INVALID:
+      request.option = Option::INVALID;
+      break;
+  }
+}
+
+}  // namespace
+
+// What the drop file and the option say of the line. A "Local" connect speed makes the call local
+// whatever the option says, so the option only counts when the speed is not local.
+pc::LineRequest Door::line_request(std::optional<std::string_view> word1,
+                                   std::optional<std::string_view> word2) const {
+  pc::LineRequest request;
+  request.local_speed = caller.connect_speed.find('L') != std::string::npos;
+  put_option(door::parse_port_option(word1, word2), request);
+  request.com_port = caller.com_port;
+  return request;
+}
+
+DoorOpenResult Door::open_line(const pc::LineChoice& line) {
+  using Path = pc::LineChoice::Path;
+  state_.local_mode = 0;
+  switch (line.path) {
+    case Path::LOCAL:
+      state_.local_mode = 1;
+      return DOOR_OK;
+    case Path::BAD_OPTION:
+      state_.local_mode = 1;
+      return DOOR_ERR_PORT_OPTION;
+    case Path::FOSSIL:
+      return open_fossil(line.fossil_port);
+    case Path::UART:
+      select_uart(line.uart.base, static_cast<std::uint16_t>(line.uart.irq));
+      return DOOR_OK;
+    case Path::COM:
+      return DOOR_OK;  // comm_open finds the UART of the drop file's COM number
+  }
   return DOOR_OK;
 }
 
@@ -123,22 +175,13 @@ void Door::start_call() {
   open_ = true;
 }
 
+// The option alone: none leaves the drop file's COM number standing.
 DoorOpenResult Door::parse_port_option(std::optional<std::string_view> word1,
                                        std::optional<std::string_view> word2) {
-  const PortOption option = door::parse_port_option(word1, word2);
-  switch (option.kind) {
-    case PortOption::Kind::NONE:
-      return DOOR_OK;  // the COM number of the drop file stands
-    case PortOption::Kind::FOSSIL:
-      return open_fossil(option.fossil_port);
-    case PortOption::Kind::UART:
-      select_uart(option.base, option.irq);
-      return DOOR_OK;
-    case PortOption::Kind::INVALID:
-      break;
-  }
-  state_.local_mode = 1;
-  return DOOR_ERR_PORT_OPTION;
+  pc::LineRequest request;
+  put_option(door::parse_port_option(word1, word2), request);
+  if (request.option == pc::LineRequest::Option::NONE) return DOOR_OK;
+  return open_line(pc::choose_by_drop_file(request));
 }
 
 // PORT:F:n, the FOSSIL driver's port n-1; a driver answers the initialise request with 1954h.

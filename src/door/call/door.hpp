@@ -87,6 +87,9 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
   void start_call();
   void adjust_for_event();
   void charge_time_before_door();
+  pc::LineRequest line_request(std::optional<std::string_view> word1,
+                               std::optional<std::string_view> word2) const;
+  DoorOpenResult open_line(const pc::LineChoice& line);
   DoorOpenResult open_fossil(std::uint16_t port);
   void select_uart(std::uint16_t base, std::uint16_t irq);
   void show_end_message(bool to_caller);
