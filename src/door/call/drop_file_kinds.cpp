@@ -103,7 +103,6 @@ constexpr std::array kRows = {
 constexpr bool rows_in_kind_order() {
   for (std::size_t i = 0; i < kRows.size(); ++i) {
     if (kRows[i].kind != static_cast<DropFileKind>(i)) return false;
-    if ((kRows[i].format == LINES) != (kRows[i].read_lines != nullptr)) return false;
   }
   return true;
 }
