@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "door/call/drop_file_kinds.hpp"
 #include "door/call/drop_files.hpp"
 #include "pool/program_end.hpp"
 #include "pool/settings_files.hpp"
@@ -30,7 +31,8 @@ std::string cut_keeping_line_end(const std::string& line, std::size_t width) {
   return text;
 }
 
-[[noreturn]] void missing_file(Game& game, std::string_view message) {
+// The start cannot go on: the message on the sysop's console, then the program ends.
+[[noreturn]] void abort_start(Game& game, std::string_view message) {
   game.door().dos_clear_screen();
   game.door().dos_write(message);
   game.door().pause_seconds(4);
@@ -76,12 +78,17 @@ void keep_door_sys_lines(Game& game, const std::vector<std::string>& line) {
   game.door().state().color_enabled = !line[19].empty() && line[19][0] == 'G' ? 1 : 0;
 }
 
+bool names_door32_sys(std::string_view path) {
+  const auto named = door::kind_of_file_name(path);
+  return named && named->kind == door::DropFileKind::DOOR32_SYS;
+}
+
 }  // namespace
 
 std::int16_t READ_GAME_CFG(Game& game) {
   end_if_call_ended(game.door());
   const auto read = read_game_cfg_lines(game.session, kGameCfgLines);
-  if (!read) missing_file(game, "Cannot find GAME.CFG - Program Aborting\r\n");
+  if (!read) abort_start(game, "Cannot find GAME.CFG - Program Aborting\r\n");
   const std::vector<std::string>& lines = *read;
   game.settings.game_title = cut_keeping_line_end(lines[0], kTitleWidth);
   game.settings.drop_file_path = drop_file_path(lines[1]);
@@ -94,8 +101,13 @@ std::int16_t READ_GAME_CFG(Game& game) {
 
 void READ_DOOR_SYS(Game& game) {
   end_if_call_ended(game.door());
+  // DOOR32.SYS's lines mean other things than DOOR.SYS's: read so, its caller would be wrong.
+  if (names_door32_sys(game.settings.drop_file_path)) {
+    abort_start(game,
+                "Mode 2 of GAME.CFG reads DOOR.SYS only, not DOOR32.SYS - Program Aborting\r\n");
+  }
   auto lines = read_door_sys_lines(game.session, game.settings.drop_file_path, kDoorSysLines);
-  if (!lines) missing_file(game, "Cannot find DOOR.SYS - Program Aborting\r\n");
+  if (!lines) abort_start(game, "Cannot find DOOR.SYS - Program Aborting\r\n");
   for (std::string& line : *lines) line = door_sys_text(std::move(line));
   keep_door_sys_lines(game, *lines);
 }

@@ -8,6 +8,7 @@
 namespace qpool {
 
 std::int16_t READ_GAME_CFG(Game& game);
+// Mode 2 reads only DOOR.SYS: a drop file named DOOR32.SYS ends the start with a message.
 void READ_DOOR_SYS(Game& game);
 
 }  // namespace qpool

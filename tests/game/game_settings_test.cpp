@@ -320,6 +320,36 @@ TEST_F(GameSettingsTest, ADoorSysThatCannotBeReadIsReportedInErrorFil) {
             std::string::npos);
 }
 
+// The game reads DOOR.SYS's lines in mode 2; a DOOR32.SYS read so would give a caller made of
+// its comm type, handle and speed. The start ends instead, saying why, before the file is read.
+TEST_F(GameSettingsTest, Mode2WithADoor32SysEndsTheStartWithItsMessage) {
+  for (const char* name : {"node1/DOOR32.SYS", "drop/node2/door32.sys"}) {
+    SCOPED_TRACE(name);
+    write(name, test::Door32Sys::synchronet().text());
+    write_game_cfg({"THE POOL", (dir / name).string(), "QBBS", "", "", "2"});
+    test::SimDoor fresh_door;
+    Game fresh{fresh_door.door, {"qpool"}, dir.path};
+    ASSERT_EQ(READ_GAME_CFG(fresh), 2);
+    const std::uint64_t start = fresh_door.machine.clock().now_ms();
+    EXPECT_EQ(test::exit_code_of([&] { READ_DOOR_SYS(fresh); }), 1);
+    EXPECT_EQ(fresh_door.machine.console().dos_text,
+              "\x1b[2JMode 2 of GAME.CFG reads DOOR.SYS only, not DOOR32.SYS - Program "
+              "Aborting\r\n");
+    EXPECT_EQ(fresh_door.machine.clock().now_ms() - start, 4000u);
+    EXPECT_EQ(fresh_door.door.caller.user_name, "");
+    EXPECT_EQ(fresh_door.door.caller.com_port, 0);
+  }
+}
+
+// Only the file name counts: a DOOR.SYS in a folder named after DOOR32.SYS is read as ever.
+TEST_F(GameSettingsTest, Mode2ReadsADoorSysWhateverItsFolderIsCalled) {
+  write("door32.sys/DOOR.SYS", dos_lines(door_sys()));
+  write_game_cfg({"THE POOL", (dir / "door32.sys/DOOR.SYS").string(), "QBBS", "", "", "2"});
+  ASSERT_EQ(READ_GAME_CFG(game), 2);
+  READ_DOOR_SYS(game);
+  EXPECT_EQ(door.caller.user_name, "John Caller");
+}
+
 // Mode 2 from GAME.CFG to an open door: door_open reads nothing and keeps the game's values, so a
 // caller without a limit (99999 minutes) is not cut off at the first minute.
 TEST_F(GameSettingsTest, InMode2TheDoorOpensWithWhatTheGameRead) {

@@ -77,4 +77,28 @@ std::string DoorSys::text(int count, std::string_view line_end) const {
   return bytes;
 }
 
+Door32Sys Door32Sys::synchronet() {
+  Door32Sys sys;
+  sys.lines_ = {"2",  "11", "38400", "THE NIGHT OWL BBS", "7", "Dana Whitlock", "NIGHTOWL", "90",
+                "45", "1",  "1"};
+  return sys;
+}
+
+Door32Sys Door32Sys::enigma() {
+  Door32Sys sys;
+  sys.lines_ = {"2", "-1", "115200", "Quorvandale", "3", "Lee Marsh", "leem", "30", "60", "1", "2"};
+  return sys;
+}
+
+Door32Sys& Door32Sys::set(int line, std::string text) {
+  lines_.at(static_cast<std::size_t>(line - 1)) = std::move(text);
+  return *this;
+}
+
+std::string Door32Sys::text(std::string_view line_end) const {
+  std::string bytes;
+  for (const std::string& line : lines_) bytes += line + std::string(line_end);
+  return bytes;
+}
+
 }  // namespace qpool::test

@@ -39,9 +39,30 @@ struct CallerInfo {
   std::uint16_t printer_on = 0;
   std::uint16_t page_bell_on = 0;
   std::uint16_t caller_alarm_on = 0;
+  // How a DOOR32.SYS says the caller is connected (CommType), and the descriptor it names for
+  // the line (-1 for none); the other drop files leave them as they start.
+  int comm_type = -1;
+  int comm_handle = -1;
 };
 
-enum class DropFileKind { PCBOARD_SYS, CALLINFO_BBS, DORINFO_DEF, DOOR_SYS, GENERIC_SYS, PREREAD };
+// DOOR32.SYS's line 1; COMM_NONE stands while no DOOR32.SYS has been read.
+enum CommType : int {
+  COMM_NONE = -1,
+  COMM_LOCAL = 0,
+  COMM_SERIAL = 1,
+  COMM_TELNET = 2,
+};
+
+// The kinds of drop file, each a row of the table in drop_file_kinds.hpp.
+enum class DropFileKind {
+  PCBOARD_SYS,
+  CALLINFO_BBS,
+  DORINFO_DEF,
+  DOOR_SYS,
+  GENERIC_SYS,
+  DOOR32_SYS,
+  PREREAD,
+};
 
 enum DoorOpenResult : std::uint16_t {
   DOOR_OK = 0,
@@ -61,6 +82,9 @@ struct CallState {
   std::string start_time;
   std::string clock_text;
   std::uint16_t game_reads_drop_file = 0;
+  // Set by the game before door_open: a DOOR32.SYS caller is named by the real name (line 6)
+  // rather than the alias (line 7) that other callers see.
+  std::uint16_t use_real_name = 0;
   std::uint16_t offhook_on_carrier_loss = 0;
   std::uint16_t exit_color = 13;
 };

@@ -4,6 +4,7 @@
 
 #include "disk/files.hpp"
 #include "door/call/clock_text.hpp"
+#include "door/call/drop_file_kinds.hpp"
 #include "door/call/drop_files.hpp"
 #include "door/call/pcboard_sys.hpp"
 #include "door/call/port_option.hpp"
@@ -24,20 +25,6 @@ const std::array<std::string_view, 5> kCallEndMessages = {
     " Returning to system, time Expired!",
 };
 
-namespace {
-
-struct KindByName {
-  std::string_view text;
-  DropFileKind kind;
-};
-constexpr KindByName kKindsByName[] = {{"PCBOARD", DropFileKind::PCBOARD_SYS},
-                                       {"CALLINFO.BBS", DropFileKind::CALLINFO_BBS},
-                                       {"DORINFO", DropFileKind::DORINFO_DEF},
-                                       {"DOOR.SYS", DropFileKind::DOOR_SYS},
-                                       {"GENERIC.SYS", DropFileKind::GENERIC_SYS}};
-
-}  // namespace
-
 Door::Door(pc::Pc& pc)
     : DoorParts(pc), DoorOutput(state_, screen_, comm_), DoorInput(pc, state_, comm_, *this) {
   // Output waits poll the keyboard; the key read there is lost, while the sysop's keys work.
@@ -57,35 +44,32 @@ void Door::door_reset_idle() { comm_.tick().door_reset_idle(); }
 DoorOpenResult Door::read_drop_file(const std::string& original_path) {
   const pc::WallTime now = pc_.time_of_day();
   const std::string logon = read_clock_text(now).substr(0, 5);
-  if (call.drop_file_kind == DropFileKind::PREREAD) {
+  const DropFileKindRow& row = kind_row(call.drop_file_kind);
+  const DropFileOptions options{.use_real_name = call.use_real_name != 0};
+  if (row.format == DropFileFormat::FILLED_BY_GAME) {
     // The game has read DOOR.SYS itself: its COM number and minutes left stand as it set them.
-    return read_text_drop_file({}, DropFileKind::PREREAD, caller, state_, logon);
+    return read_text_drop_file({}, row.kind, caller, state_, logon, options);
   }
   const auto found = disk::resolve_any_case(original_path);
   if (!found) return DOOR_ERR_OPEN;
-  if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) {
+  if (row.format == DropFileFormat::PCBOARD_BYTES) {
     return read_pcboard_sys(*found, caller, state_, call);
   }
-  return read_text_drop_file(*found, call.drop_file_kind, caller, state_, logon);
+  return read_text_drop_file(*found, row.kind, caller, state_, logon, options);
 }
 
-// Tells the kind of drop file from the upper-cased path; the first text found decides.
+// Tells the kind of drop file from the file name at the end of the path, which is upper-cased in
+// place; the folders before it never count, so that a node folder cannot change the kind.
 DoorOpenResult Door::recognise_drop_file(std::string& path) {
   if (call.game_reads_drop_file) {
     call.drop_file_kind = DropFileKind::PREREAD;
     return DOOR_OK;
   }
   path = text::upper_cased(path);
-  const auto* match =
-      std::find_if(std::begin(kKindsByName), std::end(kKindsByName),
-                   [&](const KindByName& k) { return path.find(k.text) != std::string::npos; });
-  if (match == std::end(kKindsByName)) return DOOR_ERR_BAD_NAME;
-  call.drop_file_kind = match->kind;
-  if (match->kind == DropFileKind::DORINFO_DEF) {
-    // DORINFO3.DEF is node 3: the one character after DORINFO.
-    const std::size_t at = path.find("DORINFO") + 7;
-    caller.node_text = at < path.size() ? path.substr(at, 1) : std::string();
-  }
+  const auto named = kind_of_file_name(path);
+  if (!named) return DOOR_ERR_BAD_NAME;
+  call.drop_file_kind = named->kind;
+  if (named->node_text) caller.node_text = *named->node_text;
   return DOOR_OK;
 }
 
@@ -224,7 +208,7 @@ void Door::show_end_message(bool to_caller) {
 }
 
 void Door::door_close() {
-  if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) write_back_pcboard(call);
+  if (kind_row(call.drop_file_kind).keeps_image()) write_back_pcboard(call);
   // A blocked transmitter's queued output is thrown away, so the close cannot wait on it.
   if (state_.tx_blocked == 1) comm_.comm_discard_output();
   const bool caller_there = state_.remote_down == 0;

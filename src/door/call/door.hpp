@@ -44,8 +44,8 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
   // True from a successful door_open to door_close.
   bool is_open() const { return open_; }
 
-  // Opens the call. `path` is upper-cased in place, as the kind of drop file is told from it;
-  // the file itself is found whatever case its name has on disk.
+  // Opens the call. `path` is upper-cased in place, and the kind of drop file is told from its
+  // file name (drop_file_kinds.hpp); the file itself is found whatever case its name has on disk.
   DoorOpenResult door_open(std::string& path, std::optional<std::string_view> word1 = std::nullopt,
                            std::optional<std::string_view> word2 = std::nullopt);
   void door_close();

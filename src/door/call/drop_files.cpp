@@ -1,6 +1,7 @@
 #include "door/call/drop_files.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <string>
 
@@ -82,6 +83,20 @@ std::uint16_t flag(std::string_view line) {
 std::uint16_t com_number(std::string_view line) {
   if (line.size() < 4 || line[3] < '0' || line[3] > '9') return 0;
   return static_cast<std::uint16_t>(line[3] - '0');
+}
+
+int descriptor(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  const bool negative = at < line.size() && line[at] == '-';
+  if (at < line.size() && (line[at] == '-' || line[at] == '+')) ++at;
+  if (at == line.size() || line[at] < '0' || line[at] > '9') return -1;
+  long long value = 0;
+  for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+    value = value * 10 + (line[at] - '0');
+    if (value > INT_MAX) return -1;
+  }
+  return negative && value != 0 ? -1 : static_cast<int>(value);
 }
 
 }  // namespace field
@@ -174,28 +189,6 @@ void read_door_sys_tail(LineReader& r, CallerInfo& c, DoorState& s) {
   s.ansi_enabled |= ansi;
 }
 
-void read_door_sys(LineReader& r, CallerInfo& c, DoorState& s) {
-  read_door_sys_line(r, c, s);
-  read_door_sys_caller(r, c, s);
-  read_door_sys_tail(r, c, s);
-}
-
-void read_dorinfo(LineReader& r, CallerInfo& c, DoorState& s) {
-  r.skip(3);  // BBS name, sysop's first and last name
-  take_speed_after_com(r, c);
-  r.skip(1);  // network type
-  if (const auto first = r.take()) {
-    const std::string last(
-        r.take().value_or(std::string_view()).substr(0, CallerWidths::user_name));
-    c.user_name = field::text(*first, CallerWidths::user_name) + ' ' + last;
-    c.user_name.resize(std::min(c.user_name.size(), CallerWidths::user_name));
-  }
-  take_text(r, c.city, CallerWidths::city);
-  if (const auto line = r.take()) set_graphics(s, (field::number(*line) >> 1) & 1);
-  take_security(r, c);
-  take_number(r, c.minutes_left);
-}
-
 // CALLINFO.BBS's speed codes; a code not listed leaves the speed empty.
 void set_callinfo_speed(std::string_view line, CallerInfo& c) {
   static constexpr std::string_view kSpeeds[] = {"2400", "300", "1200", "9600", "19200", "Local"};
@@ -233,63 +226,119 @@ void read_callinfo_line(LineReader& r, CallerInfo& c) {
   take_text(r, c.node_text, CallerWidths::node_text);
 }
 
-void read_callinfo(LineReader& r, CallerInfo& c, DoorState& s) {
+// DOOR32.SYS lines 1 to 3: the comm type, its descriptor and the speed. Type 0 is a local call,
+// whatever speed follows.
+void read_door32_line(LineReader& r, CallerInfo& c) {
+  c.com_port = 0;
+  if (const auto line = r.take()) c.comm_type = field::number(*line);
+  if (c.comm_type == COMM_LOCAL) c.connect_speed = "Local";
+  if (const auto line = r.take()) c.comm_handle = field::descriptor(*line);
+  if (const auto line = r.take()) {
+    c.dte_speed = field::text(*line, CallerWidths::dte_speed);
+    if (c.comm_type != COMM_LOCAL) c.connect_speed = c.dte_speed;
+  }
+}
+
+bool is_blank(std::string_view text) { return text.find_first_not_of(" \t") == text.npos; }
+
+// Lines 6 and 7, the real name and the alias: the alias is the name other callers know.
+void read_door32_name(LineReader& r, CallerInfo& c, const DropFileOptions& o) {
+  const auto real = r.take();
+  if (!real) return;
+  const std::string_view alias = r.take().value_or(std::string_view());
+  const std::string_view wanted = o.use_real_name ? *real : alias;
+  const std::string_view other = o.use_real_name ? alias : *real;
+  c.user_name = field::text(is_blank(wanted) ? other : wanted, CallerWidths::user_name);
+}
+
+// Emulation 0 is plain ASCII; 1 to 4 (ANSI, AVATAR, RIP, MAX) all draw the door's colours.
+std::uint16_t door32_colour(std::string_view line) {
+  const int emulation = field::number(line);
+  return emulation >= 1 && emulation <= 4 ? 1 : 0;
+}
+
+}  // namespace
+
+void read_door_sys_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFileOptions&) {
+  read_door_sys_line(r, c, s);
+  read_door_sys_caller(r, c, s);
+  read_door_sys_tail(r, c, s);
+}
+
+void read_dorinfo_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFileOptions&) {
+  r.skip(3);  // BBS name, sysop's first and last name
+  take_speed_after_com(r, c);
+  r.skip(1);  // network type
+  if (const auto first = r.take()) {
+    const std::string last(
+        r.take().value_or(std::string_view()).substr(0, CallerWidths::user_name));
+    c.user_name = field::text(*first, CallerWidths::user_name) + ' ' + last;
+    c.user_name.resize(std::min(c.user_name.size(), CallerWidths::user_name));
+  }
+  take_text(r, c.city, CallerWidths::city);
+  if (const auto line = r.take()) set_graphics(s, (field::number(*line) >> 1) & 1);
+  take_security(r, c);
+  take_number(r, c.minutes_left);
+}
+
+void read_callinfo_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFileOptions&) {
   read_callinfo_caller(r, c, s);
   read_callinfo_line(r, c);
 }
 
-void read_generic(LineReader& r, CallerInfo& c) {
+void read_generic_lines(LineReader& r, CallerInfo& c, DoorState&, const DropFileOptions&) {
   r.skip(1);
   take_com_line(r, c);  // the minutes line follows whatever the port
   take_number(r, c.minutes_left);
 }
 
+void read_door32_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFileOptions& o) {
+  read_door32_line(r, c);
+  r.skip(1);  // the BBS's name
+  take_number(r, c.user_record);
+  read_door32_name(r, c, o);
+  take_security(r, c);
+  take_number(r, c.minutes_left);
+  if (const auto line = r.take()) set_graphics(s, door32_colour(*line));
+  take_text(r, c.node_text, CallerWidths::node_text);
+}
+
+namespace {
+
 // A text that holds no line at all yields nothing, like an empty file.
 DoorOpenResult read_lines(LineReader& reader, DropFileKind kind, CallerInfo& caller,
-                          DoorState& state) {
+                          DoorState& state, const DropFileOptions& options) {
+  const DropFileKindRow& row = kind_row(kind);
+  if (row.format != DropFileFormat::LINES) return DOOR_ERR_READ;  // not a line-oriented file
   if (reader.line_count() == 0) return DOOR_ERR_READ;
   state.local_display_on = 1;
-  switch (kind) {
-    case DropFileKind::DOOR_SYS:
-      read_door_sys(reader, caller, state);
-      break;
-    case DropFileKind::DORINFO_DEF:
-      read_dorinfo(reader, caller, state);
-      break;
-    case DropFileKind::CALLINFO_BBS:
-      read_callinfo(reader, caller, state);
-      break;
-    case DropFileKind::GENERIC_SYS:
-      read_generic(reader, caller);
-      break;
-    case DropFileKind::PCBOARD_SYS:
-    case DropFileKind::PREREAD:
-      return DOOR_ERR_READ;  // not line-oriented files
-  }
+  row.read_lines(reader, caller, state, options);
   return DOOR_OK;
 }
 
 }  // namespace
 
 DoorOpenResult parse_text_drop_file(std::string_view bytes, DropFileKind kind, CallerInfo& caller,
-                                    DoorState& state) {
+                                    DoorState& state, const DropFileOptions& options) {
   LineReader reader;
   reader.split(bytes);
-  return read_lines(reader, kind, caller, state);
+  return read_lines(reader, kind, caller, state, options);
 }
 
 DoorOpenResult read_text_drop_file(const std::filesystem::path& path, DropFileKind kind,
                                    CallerInfo& caller, DoorState& state,
-                                   std::string_view logon_hhmm) {
-  if (kind != DropFileKind::PREREAD) {
+                                   std::string_view logon_hhmm, const DropFileOptions& options) {
+  const bool filled_by_game = kind_row(kind).format == DropFileFormat::FILLED_BY_GAME;
+  if (!filled_by_game) {
     LineReader reader;
     if (const DoorOpenResult loaded = reader.load(path); loaded != DOOR_OK) return loaded;
-    if (const DoorOpenResult read = read_lines(reader, kind, caller, state); read != DOOR_OK) {
+    if (const DoorOpenResult read = read_lines(reader, kind, caller, state, options);
+        read != DOOR_OK) {
       return read;
     }
   }
   caller.logon_time = std::string(logon_hhmm.substr(0, CallerWidths::logon_time));
-  if (kind == DropFileKind::PREREAD) state.local_display_on = 1;
+  if (filled_by_game) state.local_display_on = 1;
   return DOOR_OK;
 }
 

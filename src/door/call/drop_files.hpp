@@ -1,8 +1,8 @@
 #pragma once
-// The line-oriented drop files a BBS writes for the door: DOOR.SYS, DORINFOn.DEF, CALLINFO.BBS and
-// GENERIC.SYS, read into CallerInfo and the output flags. The reader never reads past the end of
-// the file's text: a line the file lacks leaves its field as it was (empty, 0; the local display
-// stays on), texts are cut to their widths and numbers that do not parse are 0.
+// The line-oriented drop files a BBS writes for the door: DOOR.SYS, DORINFOn.DEF, CALLINFO.BBS,
+// GENERIC.SYS and DOOR32.SYS, read into CallerInfo and the output flags. The reader never reads
+// past the end of the file's text: a line the file lacks leaves its field as it was (empty, 0; the
+// local display stays on), texts are cut to their widths and numbers that do not parse are 0.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/call/caller_info.hpp"
+#include "door/call/drop_file_kinds.hpp"
 #include "door/io/door_state.hpp"
 
 namespace qpool::door {
@@ -47,17 +48,29 @@ class LineReader {
   std::size_t next_ = 0;
 };
 
-// Fills `caller` and `state` from the text of a drop file of `kind` (not PREREAD or PCBOARD_SYS):
-// DOOR_OK, or DOOR_ERR_READ when the text holds no line at all.
+// Fills `caller` and `state` from the text of a drop file of `kind` (a kind read line by line):
+// DOOR_OK, or DOOR_ERR_READ when the text holds no line at all or the kind is not read so.
 DoorOpenResult parse_text_drop_file(std::string_view bytes, DropFileKind kind, CallerInfo& caller,
-                                    DoorState& state);
+                                    DoorState& state, const DropFileOptions& options = {});
 
 // Reads the drop file at `path` (already found on disk) of `kind`. `logon_hhmm` is the current
 // time as HH:MM, which becomes the caller's log-on time. PREREAD reads nothing and keeps what the
 // game has filled in.
 DoorOpenResult read_text_drop_file(const std::filesystem::path& path, DropFileKind kind,
                                    CallerInfo& caller, DoorState& state,
-                                   std::string_view logon_hhmm);
+                                   std::string_view logon_hhmm,
+                                   const DropFileOptions& options = {});
+
+// The line readers of the kinds, as the table of kinds names them. Each takes its lines in file
+// order; a line the file lacks leaves its field as it was.
+void read_door_sys_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFileOptions&);
+void read_dorinfo_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFileOptions&);
+void read_callinfo_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFileOptions&);
+void read_generic_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFileOptions&);
+// DOOR32.SYS names no COM port: com_port is 0, and the line is chosen from comm_type and
+// comm_handle. The caller is the alias, or the real name with use_real_name; either one stands
+// in for the other when it is empty.
+void read_door32_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFileOptions& o);
 
 // The field rules the drop files share (the game's own DOOR.SYS read uses them too).
 namespace field {
@@ -71,6 +84,10 @@ std::int16_t number(std::string_view line, std::size_t width = std::string_view:
 std::uint16_t flag(std::string_view line);
 // A COM line: the digit at the fourth character; 0 (no port) when there is none.
 std::uint16_t com_number(std::string_view line);
+// A descriptor line: the decimal value as `number` reads it, but in the whole range of a
+// descriptor; -1 (none) for a line without digits and for a value beyond that range, which a
+// shorter reading could turn into another descriptor.
+int descriptor(std::string_view line);
 }  // namespace field
 
 }  // namespace qpool::door

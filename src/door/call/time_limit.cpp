@@ -3,6 +3,7 @@
 // wall clock; seconds are ignored at both ends.
 #include "door/call/clock_text.hpp"
 #include "door/call/door.hpp"
+#include "door/call/drop_file_kinds.hpp"
 #include "door/call/pcboard_sys.hpp"
 
 namespace qpool::door {
@@ -28,7 +29,7 @@ int Door::minutes_to_event() const { return minutes_ahead(call.clock_text, calle
 
 void Door::check_time_left() {
   const int m = current_minutes_left();
-  if (call.drop_file_kind == DropFileKind::PCBOARD_SYS) {
+  if (kind_row(call.drop_file_kind).keeps_image()) {
     record_minutes_left(call, static_cast<std::int16_t>(m));
   }
   if (m < 0) {
@@ -39,7 +40,7 @@ void Door::check_time_left() {
 
 // Only a newer-layout PCBOARD.SYS names the BBS's event; one that slides waits for the caller.
 void Door::adjust_for_event() {
-  if (call.drop_file_kind != DropFileKind::PCBOARD_SYS || call.pcboard_old_layout != 0 ||
+  if (!kind_row(call.drop_file_kind).event_cut || call.pcboard_old_layout != 0 ||
       caller.event_active != 1 || caller.event_slides == 1) {
     return;
   }
@@ -54,7 +55,7 @@ void Door::adjust_for_event() {
 // The older PCBOARD.SYS gives the minutes allowed for the whole call and the logon time: the time
 // already spent on the BBS is charged here; the key polls charge the time in the door.
 void Door::charge_time_before_door() {
-  if (call.drop_file_kind != DropFileKind::PCBOARD_SYS || call.pcboard_old_layout != 1) return;
+  if (!kind_row(call.drop_file_kind).older_layout_charge || call.pcboard_old_layout != 1) return;
   call.clock_text = read_clock_text(pc_.time_of_day());
   const int spent = minutes_ahead(caller.logon_time, call.clock_text);
   caller.minutes_left = static_cast<std::int16_t>(caller.time_allowed - spent);

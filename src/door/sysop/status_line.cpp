@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/call/clock_text.hpp"
+#include "door/call/drop_file_kinds.hpp"
 
 namespace qpool::door {
 
@@ -17,6 +18,10 @@ constexpr int kFlagCol = 74;
 std::string padded(std::string text, std::size_t length) {
   if (text.size() < length) text.append(length - text.size(), ' ');
   return text;
+}
+
+const StatusLayout& layout_of(const Door& door) {
+  return kind_row(door.call.drop_file_kind).status;
 }
 }  // namespace
 
@@ -81,9 +86,15 @@ void StatusLine::draw_status() {
 }
 
 bool StatusLine::shows_node_in_bar_colour() const {
-  const CallState& call = door_.call;
-  return call.drop_file_kind == DropFileKind::GENERIC_SYS ||
-         (call.drop_file_kind == DropFileKind::PCBOARD_SYS && call.pcboard_old_layout == 1);
+  switch (layout_of(door_).node) {
+    case NodeColour::NODE:
+      return false;
+    case NodeColour::BAR:
+      return true;
+    case NodeColour::BAR_IN_OLDER_LAYOUT:
+      return door_.call.pcboard_old_layout == 1;
+  }
+  return false;
 }
 
 void StatusLine::draw_node_field() {
@@ -120,7 +131,7 @@ void StatusLine::draw_page(std::uint16_t page) {
 std::string StatusLine::main_row24() const {
   const CallerInfo& caller = door_.caller;
   std::string text;
-  if (door_.call.drop_file_kind != DropFileKind::GENERIC_SYS) {
+  if (layout_of(door_).speed_shown) {
     const bool corrected = caller.error_corrected != 0 && door_.state().local_mode == 0;
     text += "(" + caller.connect_speed + (corrected ? "E) " : ") ");
   }
@@ -134,17 +145,15 @@ std::string StatusLine::main_row24() const {
 
 std::string StatusLine::main_row25() const {
   const CallerInfo& caller = door_.caller;
-  const DropFileKind kind = door_.call.drop_file_kind;
+  const StatusLayout& layout = layout_of(door_);
   std::string text = door_.call.start_date;
-  if (kind == DropFileKind::DOOR_SYS || kind == DropFileKind::DORINFO_DEF ||
-      kind == DropFileKind::CALLINFO_BBS) {
+  if (layout.security == SecurityShown::TEXT) {
     text += "  Sec=" + caller.security_text;
-  } else if (kind == DropFileKind::PREREAD) {
+  } else if (layout.security == SecurityShown::LEVEL) {
     text += "  Sec=" + std::to_string(caller.security_level);
   }
   text += std::string(10, ' ');
-  if (kind == DropFileKind::PCBOARD_SYS || kind == DropFileKind::GENERIC_SYS ||
-      kind == DropFileKind::PREREAD) {
+  if (layout.flags_shown) {
     if (caller.caller_alarm_on) text += "(A)";
     if (caller.page_bell_on) text += "(B)";
     if (caller.printer_on) text += "(P)";
@@ -161,7 +170,7 @@ void StatusLine::draw_main() {
   // The 80th character of row 24 moves the cursor on to row 25, column 1.
   screen.local_write(row24_text);
   screen.local_write(row25_text);
-  if (door_.call.drop_file_kind == DropFileKind::PCBOARD_SYS) show_sysop_next();
+  if (kind_row(door_.call.drop_file_kind).keeps_image()) show_sysop_next();
 }
 
 void StatusLine::show_sysop_next() {
@@ -249,7 +258,7 @@ void StatusLine::draw_com() {
 // another replaces it.
 void StatusLine::draw_flag() {
   status_page = STATUS_MAIN;
-  if (door_.call.drop_file_kind != DropFileKind::PCBOARD_SYS) return;
+  if (!kind_row(door_.call.drop_file_kind).keeps_image()) return;
   if (door_.state().local_display_on != 1) return;
   const char letter = flag_letter_mode == 0 ? 'N' : 'X';
   const pc::Cell shown = door_.pc().video().cell(kFlagRow - 1, kFlagCol - 1);

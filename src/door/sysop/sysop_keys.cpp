@@ -1,5 +1,6 @@
 #include "door/sysop/sysop_keys.hpp"
 
+#include "door/call/drop_file_kinds.hpp"
 #include "door/call/pcboard_image.hpp"
 #include "door/sysop/dos_shell.hpp"
 #include "door/sysop/sysop_chat.hpp"
@@ -14,8 +15,7 @@ void SysopKeys::attach() {
 }
 
 bool SysopKeys::takes_board_flags() const {
-  const DropFileKind kind = door_.call.drop_file_kind;
-  return kind != DropFileKind::DOOR_SYS && kind != DropFileKind::CALLINFO_BBS;
+  return !kind_row(door_.call.drop_file_kind).flag_keys_to_game;
 }
 
 // A key not taken goes on to the game as its BIOS value.
@@ -58,7 +58,7 @@ bool SysopKeys::sysop_key(std::uint16_t key) {
 
 std::uint16_t SysopKeys::toggle_flag(std::uint16_t value, std::size_t offset) {
   const std::uint16_t now = value == 0 ? 1 : 0;
-  if (door_.call.drop_file_kind == DropFileKind::PCBOARD_SYS) {
+  if (kind_row(door_.call.drop_file_kind).keeps_image()) {
     door_.call.pcboard_image.set_yes_no(offset, now == 1);
   }
   return now;

@@ -60,7 +60,10 @@ class DoorOpenTest : public ::testing::Test {
 
 // --- The kind of drop file, from its name ---
 
-TEST_F(DoorOpenTest, TheKindIsToldFromTheUpperCasedPathInItsOrder) {
+// Only the file name at the end of the path tells the kind; a BBS's folders (a node folder, a
+// folder named after the BBS) never do. A path such as /bbs/PCBOARD/node1/DOOR.SYS was once read
+// as PCBOARD.SYS because the whole path was searched; it is a DOOR.SYS.
+TEST_F(DoorOpenTest, TheKindIsToldFromTheFileNameInItsOrder) {
   struct Case {
     std::string path;
     DoorOpenResult result;
@@ -69,15 +72,21 @@ TEST_F(DoorOpenTest, TheKindIsToldFromTheUpperCasedPathInItsOrder) {
   };
   const Case cases[] = {
       {"/bbs/node1/door.sys", DOOR_ERR_OPEN, DropFileKind::DOOR_SYS, "   "},
-      {"/bbs/pcboard/door.sys", DOOR_ERR_OPEN, DropFileKind::PCBOARD_SYS, "   "},
+      {"/bbs/pcboard/door.sys", DOOR_ERR_OPEN, DropFileKind::DOOR_SYS, "   "},
+      {"/bbs/PCBOARD/node1/DOOR.SYS", DOOR_ERR_OPEN, DropFileKind::DOOR_SYS, "   "},
+      {"C:\\PCBOARD\\NODE1\\DOOR.SYS", DOOR_ERR_OPEN, DropFileKind::DOOR_SYS, "   "},
       {"/bbs/PCBOARD.SYS", DOOR_ERR_OPEN, DropFileKind::PCBOARD_SYS, "   "},
-      {"/bbs/callinfo.bbs/dorinfo1.def", DOOR_ERR_OPEN, DropFileKind::CALLINFO_BBS, "   "},
+      {"/bbs/callinfo.bbs/dorinfo1.def", DOOR_ERR_OPEN, DropFileKind::DORINFO_DEF, "1"},
       {"/bbs/door.sys/dorinfo1.def", DOOR_ERR_OPEN, DropFileKind::DORINFO_DEF, "1"},
       {"/bbs/DORINFO3.DEF", DOOR_ERR_OPEN, DropFileKind::DORINFO_DEF, "3"},
+      {"/bbs/dorinfo9/dorinfo3.def", DOOR_ERR_OPEN, DropFileKind::DORINFO_DEF, "3"},
       {"/bbs/dorinfo.def", DOOR_ERR_OPEN, DropFileKind::DORINFO_DEF, "."},
       {"/bbs/dorinfo", DOOR_ERR_OPEN, DropFileKind::DORINFO_DEF, ""},
       {"/bbs/generic.sys", DOOR_ERR_OPEN, DropFileKind::GENERIC_SYS, "   "},
-      {"/bbs/door32.sys", DOOR_ERR_BAD_NAME, DropFileKind::DOOR_SYS, "   "},
+      {"/sbbs/node1/DOOR32.SYS", DOOR_ERR_OPEN, DropFileKind::DOOR32_SYS, "   "},
+      {"/enigma/drop/node2/door32.sys", DOOR_ERR_OPEN, DropFileKind::DOOR32_SYS, "   "},
+      {"/bbs/door.sys/node1", DOOR_ERR_BAD_NAME, DropFileKind::DOOR_SYS, "   "},
+      {"/bbs/pcboard/", DOOR_ERR_BAD_NAME, DropFileKind::DOOR_SYS, "   "},
       {"", DOOR_ERR_BAD_NAME, DropFileKind::DOOR_SYS, "   "},
   };
   for (const Case& k : cases) {
@@ -157,6 +166,57 @@ TEST_F(DoorOpenTest, APrereadCallKeepsTheGamesValuesAndItsPath) {
   EXPECT_EQ(door.caller.minutes_left, 45);
   EXPECT_EQ(door.state().local_mode, 1);
   EXPECT_EQ(door.state().local_display_on, 1);
+}
+
+// --- DOOR32.SYS ---
+
+// Synchronet writes node1/DOOR32.SYS with LF line ends; the caller's socket is handed on
+// through the FOSSIL path.
+TEST_F(DoorOpenTest, ASynchronetDoor32SysInItsNodeFolderOpensARemoteCall) {
+  fossil_ = std::make_unique<sim::SimFossil>(pc(), 0);
+  write("node1/DOOR32.SYS", test::Door32Sys::synchronet().text());
+  std::string path = (dir_ / "node1/DOOR32.SYS").string();
+  ASSERT_EQ(door.door_open(path, "PORT:F:1"), DOOR_OK);
+  EXPECT_EQ(door.call.drop_file_kind, DropFileKind::DOOR32_SYS);
+  EXPECT_EQ(door.state().local_mode, 0);
+  EXPECT_EQ(door.state().fossil_mode, 1);
+  EXPECT_EQ(door.caller.com_port, 0);
+  EXPECT_EQ(door.caller.comm_type, COMM_TELNET);
+  EXPECT_EQ(door.caller.comm_handle, 11);
+  EXPECT_EQ(door.caller.user_name, "NIGHTOWL");
+  EXPECT_EQ(door.caller.minutes_left, 45);
+  EXPECT_EQ(door.caller.logon_time, "12:00");
+}
+
+// ENiGMA writes drop/node2/door32.sys in lower case; a sysop may have written either case.
+TEST_F(DoorOpenTest, AnEnigmaDoor32SysIsFoundWhateverCaseTheSysopWrote) {
+  write("drop/node2/door32.sys", test::Door32Sys::enigma().text("\r\n"));
+  for (const char* named : {"drop/node2/door32.sys", "drop/node2/DOOR32.SYS"}) {
+    test::SimDoor fresh;
+    sim::SimFossil fossil(fresh.machine.pc(), 0);
+    std::string path = (dir_ / named).string();
+    ASSERT_EQ(fresh.door.door_open(path, "PORT:F:1"), DOOR_OK) << named;
+    EXPECT_EQ(fresh.door.call.drop_file_kind, DropFileKind::DOOR32_SYS) << named;
+    EXPECT_EQ(fresh.door.caller.comm_handle, -1) << named;
+    EXPECT_EQ(fresh.door.caller.user_name, "leem") << named;
+    EXPECT_EQ(fresh.door.caller.node_text, "2") << named;
+  }
+}
+
+TEST_F(DoorOpenTest, ADoor32SysOfCommTypeZeroIsALocalCallEvenWithAPortOption) {
+  std::string path = write("node1/DOOR32.SYS", test::Door32Sys::synchronet_stdio().text());
+  ASSERT_EQ(door.door_open(path, "PORT:F:1"), DOOR_OK);
+  EXPECT_EQ(door.state().local_mode, 1);
+  EXPECT_EQ(door.state().fossil_mode, 0);
+  EXPECT_EQ(door.caller.connect_speed, "Local");
+  EXPECT_EQ(door.caller.comm_handle, -1);
+}
+
+TEST_F(DoorOpenTest, TheGameCanAskForTheRealNameOfADoor32SysCaller) {
+  std::string path = write("node1/DOOR32.SYS", test::Door32Sys::synchronet_stdio().text());
+  door.call.use_real_name = 1;
+  ASSERT_EQ(door.door_open(path), DOOR_OK);
+  EXPECT_EQ(door.caller.user_name, "Dana Whitlock");
 }
 
 // --- The PORT option ---

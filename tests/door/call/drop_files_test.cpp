@@ -42,6 +42,17 @@ std::vector<std::string> callinfo_lines() {
 
 std::vector<std::string> generic_lines() { return {"John Caller", "COM1:", "60"}; }
 
+std::vector<std::string> door32_lines() { return test::Door32Sys::synchronet().lines(); }
+
+// A real file of every kind read line by line.
+std::vector<std::pair<DropFileKind, std::vector<std::string>>> text_kinds() {
+  return {{DropFileKind::DOOR_SYS, door_sys_lines()},
+          {DropFileKind::DORINFO_DEF, dorinfo_lines()},
+          {DropFileKind::CALLINFO_BBS, callinfo_lines()},
+          {DropFileKind::GENERIC_SYS, generic_lines()},
+          {DropFileKind::DOOR32_SYS, door32_lines()}};
+}
+
 std::string join(const std::vector<std::string>& lines, std::size_t count = ~std::size_t{0},
                  std::string_view end = "\r\n") {
   std::string text;
@@ -55,9 +66,10 @@ struct Parsed {
   DoorState state;
 };
 
-Parsed parse(std::string_view bytes, DropFileKind kind, DoorState state = {}) {
+Parsed parse(std::string_view bytes, DropFileKind kind, DoorState state = {},
+             DropFileOptions options = {}) {
   Parsed p{DOOR_OK, {}, state};
-  p.result = parse_text_drop_file(bytes, kind, p.caller, p.state);
+  p.result = parse_text_drop_file(bytes, kind, p.caller, p.state, options);
   return p;
 }
 
@@ -340,6 +352,132 @@ TEST(GenericSys, Com0IsLocalAndTheMinutesAreStillRead) {
   EXPECT_EQ(p.caller.minutes_left, 60);
 }
 
+// --- DOOR32.SYS ---
+
+TEST(Door32Sys, SynchronetsSocketEntryFillsEveryFieldTheDoorTakes) {
+  const Parsed p = parse(test::Door32Sys::synchronet().text(), DropFileKind::DOOR32_SYS);
+  ASSERT_EQ(p.result, DOOR_OK);
+  const CallerInfo& c = p.caller;
+  EXPECT_EQ(c.comm_type, COMM_TELNET);
+  EXPECT_EQ(c.comm_handle, 11);
+  EXPECT_EQ(c.com_port, 0);
+  EXPECT_EQ(c.connect_speed, "38400");
+  EXPECT_EQ(c.dte_speed, "38400");
+  EXPECT_EQ(c.user_record, 7);
+  EXPECT_EQ(c.user_name, "NIGHTOWL");  // the alias, as other callers know the caller
+  EXPECT_EQ(c.security_level, 90);
+  EXPECT_EQ(c.security_text, "90");
+  EXPECT_EQ(c.minutes_left, 45);
+  EXPECT_EQ(c.node_text, "1");
+  EXPECT_EQ(c.city, "");  // DOOR32.SYS names no city
+  EXPECT_EQ(p.state.color_enabled, 1);
+  EXPECT_EQ(p.state.ansi_enabled, 1);
+  EXPECT_EQ(p.state.local_display_on, 1);
+}
+
+TEST(Door32Sys, TheAliasNamesTheCallerUnlessItIsEmptyOrTheRealNameIsAskedFor) {
+  struct Case {
+    std::string real, alias;
+    bool use_real_name;
+    std::string user_name;
+  };
+  const Case cases[] = {
+      {"Dana Whitlock", "NIGHTOWL", false, "NIGHTOWL"},
+      {"Dana Whitlock", "", false, "Dana Whitlock"},
+      {"Dana Whitlock", "   ", false, "Dana Whitlock"},
+      {"Dana Whitlock", "NIGHTOWL", true, "Dana Whitlock"},
+      {"", "NIGHTOWL", true, "NIGHTOWL"},  // no real name to take: the alias stands in
+      {"", "", false, ""},
+      {std::string(30, 'R'), std::string(26, 'A'), false, std::string(25, 'A')},
+      {std::string(30, 'R'), "", false, std::string(25, 'R')},
+  };
+  for (const Case& k : cases) {
+    const std::string bytes = test::Door32Sys::synchronet().set(6, k.real).set(7, k.alias).text();
+    const Parsed p = parse(bytes, DropFileKind::DOOR32_SYS, {}, {.use_real_name = k.use_real_name});
+    EXPECT_EQ(p.caller.user_name, k.user_name)
+        << '"' << k.real << "\" \"" << k.alias << "\" " << k.use_real_name;
+  }
+}
+
+TEST(Door32Sys, TheCommTypeAndHandleAreKeptAndTypeZeroIsALocalCall) {
+  struct Case {
+    std::string type, handle;
+    int comm_type, comm_handle;
+    std::string connect_speed;
+  };
+  const Case cases[] = {
+      {"2", "11", COMM_TELNET, 11, "38400"},
+      {"2", "-1", COMM_TELNET, -1, "38400"},  // ENiGMA, either mode
+      {"1", "5", COMM_SERIAL, 5, "38400"},
+      {"0", "-1", COMM_LOCAL, -1, "Local"},  // Synchronet's standard I/O entry
+      {"0", "3", COMM_LOCAL, 3, "Local"},
+      {" 2", " 12 ", COMM_TELNET, 12, "38400"},
+      {"2", "", COMM_TELNET, -1, "38400"},
+      {"2", "none", COMM_TELNET, -1, "38400"},
+      {"2", "-5", COMM_TELNET, -1, "38400"},
+      // A handle too big for a descriptor is none, never another descriptor that a shorter
+      // reading could make of it (4294967307 is 11 past 2 to the 32nd).
+      {"2", "4294967307", COMM_TELNET, -1, "38400"},
+      {"2", "2147483648", COMM_TELNET, -1, "38400"},
+      {"2", "2147483647", COMM_TELNET, 2147483647, "38400"},
+  };
+  for (const Case& k : cases) {
+    const std::string bytes = test::Door32Sys::synchronet().set(1, k.type).set(2, k.handle).text();
+    const Parsed p = parse(bytes, DropFileKind::DOOR32_SYS);
+    EXPECT_EQ(p.caller.comm_type, k.comm_type) << k.type << " " << k.handle;
+    EXPECT_EQ(p.caller.comm_handle, k.comm_handle) << k.type << " " << k.handle;
+    EXPECT_EQ(p.caller.connect_speed, k.connect_speed) << k.type << " " << k.handle;
+    EXPECT_EQ(p.caller.dte_speed, "38400") << k.type << " " << k.handle;
+    EXPECT_EQ(p.caller.com_port, 0) << k.type << " " << k.handle;
+  }
+}
+
+TEST(Door32Sys, EmulationZeroIsACallerWithoutColourAndOneToFourAColourCaller) {
+  const std::pair<std::string, std::uint16_t> cases[] = {
+      {"0", 0}, {"1", 1}, {"2", 1}, {"3", 1}, {"4", 1}, {"5", 0}, {"-1", 0}, {"", 0}, {"ANSI", 0}};
+  for (const auto& [emulation, colour] : cases) {
+    const std::string bytes = test::Door32Sys::synchronet().set(10, emulation).text();
+    const Parsed p = parse(bytes, DropFileKind::DOOR32_SYS);
+    EXPECT_EQ(p.state.color_enabled, colour) << emulation;
+    EXPECT_EQ(p.state.ansi_enabled, colour) << emulation;
+    DoorState ansi_before;
+    ansi_before.ansi_enabled = 1;  // the reader only ever raises it
+    EXPECT_EQ(parse(bytes, DropFileKind::DOOR32_SYS, ansi_before).state.ansi_enabled, 1)
+        << emulation;
+  }
+}
+
+TEST(Door32Sys, TextsAreCutToTheirWidths) {
+  const std::string bytes = test::Door32Sys::enigma()
+                                .set(3, "115200")
+                                .set(8, "1234567")
+                                .set(9, "99999")
+                                .set(11, "1024")
+                                .text();
+  const Parsed p = parse(bytes, DropFileKind::DOOR32_SYS);
+  EXPECT_EQ(p.caller.connect_speed, "11520");
+  EXPECT_EQ(p.caller.dte_speed, "11520");
+  EXPECT_EQ(p.caller.security_text, "12345");
+  EXPECT_EQ(p.caller.minutes_left, 32767);  // a caller without a limit keeps a long time
+  EXPECT_EQ(p.caller.node_text, "102");
+  expect_within_widths(p.caller);
+}
+
+TEST(Door32Sys, AShortFileLeavesTheFieldsOfItsMissingLinesAsTheyWere) {
+  const Parsed two = parse("2\n11\n", DropFileKind::DOOR32_SYS);
+  ASSERT_EQ(two.result, DOOR_OK);
+  EXPECT_EQ(two.caller.comm_handle, 11);
+  EXPECT_EQ(two.caller.connect_speed, "");
+  EXPECT_EQ(two.caller.user_name, "");
+  EXPECT_EQ(two.caller.node_text, "   ");
+  EXPECT_EQ(two.state.color_enabled, 0);
+
+  // The file ends after the real name: it names the caller.
+  const Parsed six = parse("2\n11\n38400\nBBS\n7\nDana Whitlock\n", DropFileKind::DOOR32_SYS);
+  EXPECT_EQ(six.caller.user_name, "Dana Whitlock");
+  EXPECT_EQ(six.caller.minutes_left, 0);
+}
+
 // --- Lines as the reader splits them ---
 
 TEST(LineReader, SplitsAtCrLfAndLfKeepsLoneCrAndStopsAt1Ah) {
@@ -380,11 +518,7 @@ TEST(LineReader, TakesNothingPastTheEndOfTheText) {
 }
 
 TEST(DropFiles, LfLineEndsReadTheSameAsCrLf) {
-  for (const auto& [kind, lines] : std::vector<std::pair<DropFileKind, std::vector<std::string>>>{
-           {DropFileKind::DOOR_SYS, door_sys_lines()},
-           {DropFileKind::DORINFO_DEF, dorinfo_lines()},
-           {DropFileKind::CALLINFO_BBS, callinfo_lines()},
-           {DropFileKind::GENERIC_SYS, generic_lines()}}) {
+  for (const auto& [kind, lines] : text_kinds()) {
     const Parsed dos = parse(join(lines), kind);
     const Parsed unix = parse(join(lines, ~std::size_t{0}, "\n"), kind);
     EXPECT_EQ(unix.caller.user_name, dos.caller.user_name);
@@ -415,11 +549,7 @@ TEST(DropFiles, AShortDoorSysLeavesTheFieldsOfItsMissingLinesAtTheirStart) {
 
 // Every prefix of a real file of each kind, cut at every byte, reads without a fault.
 TEST(DropFiles, EveryTruncationOfEachKindReadsSafely) {
-  for (const auto& [kind, lines] : std::vector<std::pair<DropFileKind, std::vector<std::string>>>{
-           {DropFileKind::DOOR_SYS, door_sys_lines()},
-           {DropFileKind::DORINFO_DEF, dorinfo_lines()},
-           {DropFileKind::CALLINFO_BBS, callinfo_lines()},
-           {DropFileKind::GENERIC_SYS, generic_lines()}}) {
+  for (const auto& [kind, lines] : text_kinds()) {
     const std::string whole = join(lines);
     for (std::size_t size = 0; size <= whole.size(); ++size) {
       const Parsed p = parse(std::string_view(whole).substr(0, size), kind);
@@ -446,11 +576,7 @@ TEST(DropFiles, BinaryBytesAreCutAtNulEndAt1AhAndOtherwiseKept) {
 }
 
 TEST(DropFiles, LinesOf100KbAreCutToTheirFields) {
-  for (const auto& [kind, lines] : std::vector<std::pair<DropFileKind, std::vector<std::string>>>{
-           {DropFileKind::DOOR_SYS, door_sys_lines()},
-           {DropFileKind::DORINFO_DEF, dorinfo_lines()},
-           {DropFileKind::CALLINFO_BBS, callinfo_lines()},
-           {DropFileKind::GENERIC_SYS, generic_lines()}}) {
+  for (const auto& [kind, lines] : text_kinds()) {
     std::vector<std::string> huge(lines.size(), std::string(100 * 1024, '9'));
     const Parsed p = parse(join(huge), kind);
     ASSERT_EQ(p.result, DOOR_OK);
@@ -498,11 +624,10 @@ TEST(ReadTextDropFile, ATenMegabyteFileOfEachKindReadsWithItsFieldsCut) {
   big.reserve(10u << 20);
   while (big.size() < (10u << 20)) big += "COM1:" + std::string(4000, 'x') + "\r\n";
   const fs::path path = dir.write("big.sys", big);
-  for (DropFileKind kind : {DropFileKind::DOOR_SYS, DropFileKind::DORINFO_DEF,
-                            DropFileKind::CALLINFO_BBS, DropFileKind::GENERIC_SYS}) {
+  for (const auto& sample : text_kinds()) {
     CallerInfo caller;
     DoorState state;
-    ASSERT_EQ(read_text_drop_file(path, kind, caller, state, "12:00"), DOOR_OK);
+    ASSERT_EQ(read_text_drop_file(path, sample.first, caller, state, "12:00"), DOOR_OK);
     expect_within_widths(caller);
   }
 }

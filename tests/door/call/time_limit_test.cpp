@@ -209,10 +209,20 @@ TEST(TimeLimit, TheWarningOfTheEventIsBrightRedOnALineOfItsOwn) {
 }
 
 TEST(TimeLimit, OtherDropFilesHaveNoEventCut) {
-  // DOOR.SYS names no event; the minutes stand as the file gives them.
-  Call call(at(23, 59, 0));
-  call.open_door_sys(600);
-  EXPECT_EQ(call.door.caller.minutes_left, 600);
+  // DOOR.SYS and DOOR32.SYS name no event; the minutes stand as the file gives them, even with an
+  // event standing in the caller's record.
+  const std::pair<std::string, std::string> files[] = {
+      {"door.sys", door_sys_with(600)},
+      {"node1/DOOR32.SYS", test::Door32Sys::synchronet().set(9, "600").text()}};
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    Call call(at(23, 59, 0));
+    call.door.caller.event_time = "00:10";
+    call.door.caller.event_active = 1;
+    call.fossil = std::make_unique<sim::SimFossil>(call.sim.machine.pc(), 0);
+    call.open(name, bytes, "PORT:F:1");
+    EXPECT_EQ(call.door.caller.minutes_left, 600);
+  }
 }
 
 // --- The older PCBOARD.SYS: the time spent before the door ---

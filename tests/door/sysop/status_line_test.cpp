@@ -7,8 +7,11 @@
 #include <string>
 #include <utility>
 
+#include "door/call/drop_file_kinds.hpp"
 #include "door/sysop/sysop_keys.hpp"
+#include "support/drop_file_text.hpp"
 #include "support/sim_door.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qpool::door {
 namespace {
@@ -135,6 +138,68 @@ TEST_F(StatusLineTest, EmptyNodeTextStartsAtColumnOne) {
   status().refresh_status();
   EXPECT_EQ(row(24), row_of({{1, "(2400E) JOHN DOE - DALLAS"}, {69, "14:07 14:02"}}));
   expect_attr(24, 1, 80, kBar);
+}
+
+// The main page of every kind of drop file, for one caller with all three flags on.
+TEST_F(StatusLineTest, EachKindOfDropFileHasItsMainPage) {
+  struct Case {
+    DropFileKind kind;
+    std::string row24, row25;
+    std::uint8_t node_attr;
+  };
+  const std::string speed = "1 (2400E) JOHN DOE - DALLAS";
+  const std::string flags = "12/22/26          (A)(B)(P)";
+  const std::string security = "12/22/26  Sec=110";
+  const Case cases[] = {
+      {DropFileKind::PCBOARD_SYS, speed, flags, kNode},
+      {DropFileKind::CALLINFO_BBS, speed, security, kNode},
+      {DropFileKind::DORINFO_DEF, speed, security, kNode},
+      {DropFileKind::DOOR_SYS, speed, security, kNode},
+      {DropFileKind::GENERIC_SYS, "1 JOHN DOE - DALLAS", flags, kBar},
+      {DropFileKind::DOOR32_SYS, speed, security, kNode},
+      {DropFileKind::PREREAD, speed, "12/22/26  Sec=30          (A)(B)(P)", kNode},
+  };
+  ASSERT_EQ(std::size(cases), drop_file_kinds().size());  // a new kind gets its row here too
+  for (const Case& k : cases) {
+    SCOPED_TRACE(kind_row(k.kind).name);
+    test::SimDoor fresh;
+    fresh.machine.clock().set_start(pc::WallTime{2026, 12, 22, 14, 7, 33, 0});
+    fresh.wire_remote();
+    CallerInfo& c = fresh.door.caller;
+    c.user_name = "JOHN DOE";
+    c.city = "DALLAS";
+    c.node_text = "1";
+    c.connect_speed = "2400";
+    c.error_corrected = 1;
+    c.logon_time = "14:02";
+    // The text and the level differ only to show which of them is drawn.
+    c.security_text = "110";
+    c.security_level = 30;
+    c.caller_alarm_on = c.page_bell_on = c.printer_on = 1;
+    fresh.door.call.drop_file_kind = k.kind;
+    fresh.door.call.start_date = "12/22/26";
+    fresh.door.call.pcboard_image.bytes.assign(128, ' ');
+    StatusLine status(fresh.door);
+    status.refresh_status();
+    EXPECT_EQ(fresh.machine.row_text(24), row_of({{1, k.row24}, {69, "14:07 14:02"}}));
+    EXPECT_EQ(fresh.machine.row_text(25),
+              row_of({{1, k.row25}, {46, "ALT-H=Help"}, {60, "THE QUORVANDALE POOL"}}));
+    EXPECT_EQ(fresh.machine.cell(24, 1).attr, k.node_attr);
+    EXPECT_EQ(fresh.machine.cell(24, 3).attr, kBar);
+  }
+}
+
+// From the file to the bar: a DOOR32.SYS caller is shown as a DOOR.SYS caller, with the
+// security level of line 8.
+TEST_F(StatusLineTest, ADoor32SysCallerIsShownAsADoorSysCaller) {
+  test::TempDir dir;
+  dir.write("node1/DOOR32.SYS", test::Door32Sys::synchronet_stdio().text());
+  std::string path = (dir / "node1/DOOR32.SYS").string();
+  ASSERT_EQ(sim.door.door_open(path), DOOR_OK);
+  EXPECT_EQ(row(24), row_of({{1, "1 (Local) NIGHTOWL"}, {69, "14:07 14:07"}}));
+  EXPECT_EQ(row(25),
+            row_of({{1, "12/22/26  Sec=90"}, {46, "ALT-H=Help"}, {60, "THE QUORVANDALE POOL"}}));
+  expect_attr(24, 1, 2, kNode);
 }
 
 TEST_F(StatusLineTest, AltHGoesThroughHelpAndPortBackToMain) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "door/call/drop_file_kinds.hpp"
 #include "pc/bios_keys.hpp"
 #include "support/pcboard_bytes.hpp"
 #include "support/sim_door.hpp"
@@ -16,23 +17,6 @@ namespace {
 
 namespace keys = pc::bios_keys;
 constexpr std::uint8_t kBar = 0x70;
-
-const char* kind_name(DropFileKind kind) {
-  switch (kind) {
-    case DropFileKind::PCBOARD_SYS:
-      return "PCBOARD.SYS";
-    case DropFileKind::CALLINFO_BBS:
-      return "CALLINFO.BBS";
-    case DropFileKind::DORINFO_DEF:
-      return "DORINFO.DEF";
-    case DropFileKind::DOOR_SYS:
-      return "DOOR.SYS";
-    case DropFileKind::GENERIC_SYS:
-      return "GENERIC.SYS";
-    default:
-      return "read by the game";
-  }
-}
 
 // One remote call over the simulated FOSSIL line with the sysop's keys attached, opened as the
 // start-up opens it and then given the drop-file kind under test.
@@ -69,17 +53,20 @@ class SysopKeysTest : public ::testing::Test {
 TEST(SysopKeyTable, EachKeyIsTakenOrReachesTheGameByDropFile) {
   constexpr std::uint16_t kTaken = 0;
   constexpr std::uint16_t kAltH = 0x2300, kAltN = 0x3100, kAltX = 0x2D00;
-  const DropFileKind kinds[] = {DropFileKind::DOOR_SYS,    DropFileKind::CALLINFO_BBS,
-                                DropFileKind::DORINFO_DEF, DropFileKind::GENERIC_SYS,
-                                DropFileKind::PCBOARD_SYS, DropFileKind::PREREAD};
+  // Whether the kind takes PCBoard's flags: a DOOR.SYS-like call passes them to the game.
+  const std::pair<DropFileKind, bool> kinds[] = {
+      {DropFileKind::DOOR_SYS, false},   {DropFileKind::CALLINFO_BBS, false},
+      {DropFileKind::DORINFO_DEF, true}, {DropFileKind::GENERIC_SYS, true},
+      {DropFileKind::PCBOARD_SYS, true}, {DropFileKind::DOOR32_SYS, false},
+      {DropFileKind::PREREAD, true}};
+  ASSERT_EQ(std::size(kinds), drop_file_kinds().size());  // a new kind gets its row here too
   // The keys every kind takes, and those that only the boards with PCBoard's flags take.
   const std::uint16_t always[] = {kAltH, keys::kF8, keys::kF9, keys::kF10};
   const std::uint16_t board_flags[] = {kAltN, kAltX, keys::kF3, keys::kF4, keys::kF7};
   const std::uint16_t never[] = {keys::kF1, keys::kF2, keys::kF6, keys::kUp, keys::kPgDn};
 
-  for (const DropFileKind kind : kinds) {
-    const bool flags = kind != DropFileKind::DOOR_SYS && kind != DropFileKind::CALLINFO_BBS;
-    const auto check = [&](std::uint16_t key, std::uint16_t want) {
+  for (const auto& [kind, flags] : kinds) {
+    const auto check = [&, kind = kind](std::uint16_t key, std::uint16_t want) {
       test::SimDoor sim;
       SysopKeys sysop{sim.door};
       sysop.attach();
@@ -87,7 +74,7 @@ TEST(SysopKeyTable, EachKeyIsTakenOrReachesTheGameByDropFile) {
       sim.door.call.drop_file_kind = kind;
       sim.machine.press(key);
       if (key == keys::kF10) sim.machine.type_at(1000, "\x1b");  // the chat's end
-      EXPECT_EQ(sim.door.door_inkey(), want) << kind_name(kind) << " key " << std::hex << key;
+      EXPECT_EQ(sim.door.door_inkey(), want) << kind_row(kind).name << " key " << std::hex << key;
     };
     for (std::uint16_t key : always) check(key, kTaken);
     for (std::uint16_t key : board_flags) check(key, flags ? kTaken : key);
