@@ -47,6 +47,7 @@ void start(Game& game) {
   if (const auto& path = game.command_line.options.drop_file) game.settings.drop_file_path = *path;
   game.session.game_title = game.settings.game_title;
   game.session.bbs_name = game.settings.bbs_name;
+  game.door().call.use_real_name = game.command_line.options.real_name ? 1 : 0;
   if (mode == 2) {
     READ_DOOR_SYS(game);
     game.door().call.game_reads_drop_file = 1;

@@ -114,7 +114,12 @@ void put_option(const PortOption& option, pc::LineRequest& request) {
 pc::LineRequest Door::line_request(std::optional<std::string_view> word1,
                                    std::optional<std::string_view> word2) const {
   pc::LineRequest request;
-  request.local_speed = caller.connect_speed.find('L') != std::string::npos;
+  // DOOR32.SYS names its line by its comm type and handle; its "Local" is its comm type 0.
+  request.names_handle = call.drop_file_kind == DropFileKind::DOOR32_SYS;
+  request.comm_type = caller.comm_type;
+  request.comm_handle = caller.comm_handle;
+  request.local_speed =
+      !request.names_handle && caller.connect_speed.find('L') != std::string::npos;
   put_option(door::parse_port_option(word1, word2), request);
   request.com_port = caller.com_port;
   return request;

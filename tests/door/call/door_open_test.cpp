@@ -203,13 +203,23 @@ TEST_F(DoorOpenTest, AnEnigmaDoor32SysIsFoundWhateverCaseTheSysopWrote) {
   }
 }
 
-TEST_F(DoorOpenTest, ADoor32SysOfCommTypeZeroIsALocalCallEvenWithAPortOption) {
+// A DOOR32.SYS of comm type 0 says the call is local; it names no line of its own, so a PORT
+// option still puts the call on the port it names (a DOOR.SYS-family "Local" speed does not let
+// it).
+TEST_F(DoorOpenTest, ADoor32SysOfCommTypeZeroIsALocalCallUnlessAPortOptionNamesALine) {
   std::string path = write("node1/DOOR32.SYS", test::Door32Sys::synchronet_stdio().text());
-  ASSERT_EQ(door.door_open(path, "PORT:F:1"), DOOR_OK);
+  ASSERT_EQ(door.door_open(path), DOOR_OK);
   EXPECT_EQ(door.state().local_mode, 1);
   EXPECT_EQ(door.state().fossil_mode, 0);
   EXPECT_EQ(door.caller.connect_speed, "Local");
   EXPECT_EQ(door.caller.comm_handle, -1);
+
+  test::SimDoor fresh;
+  sim::SimFossil fossil(fresh.machine.pc(), 0);
+  std::string again = write("node1/DOOR32.SYS", test::Door32Sys::synchronet_stdio().text());
+  ASSERT_EQ(fresh.door.door_open(again, "PORT:F:1"), DOOR_OK);
+  EXPECT_EQ(fresh.door.state().local_mode, 0);
+  EXPECT_EQ(fresh.door.state().fossil_mode, 1);
 }
 
 TEST_F(DoorOpenTest, TheGameCanAskForTheRealNameOfADoor32SysCaller) {
