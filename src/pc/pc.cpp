@@ -236,6 +236,11 @@ bool Pc::modem_on_line(LineKind kind, std::uint16_t number) const {
   return it == lines_.end() || it->second->has_modem();
 }
 
+bool Pc::line_hung_up(LineKind kind, std::uint16_t number) const {
+  const auto it = lines_.find({kind, number});
+  return it != lines_.end() && it->second->hung_up();
+}
+
 void Pc::raise_irq(int line) {
   pic_.raise(line);
   deliver_interrupts();

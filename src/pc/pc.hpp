@@ -174,6 +174,9 @@ class Pc {
   enum class LineKind : std::uint8_t { kUart, kFossil };
   void connect_line(LineKind kind, std::uint16_t number, Wire* wire);
   bool modem_on_line(LineKind kind, std::uint16_t number) const;
+  // True once the line's far end is known to be gone for good (see Wire::hung_up); a line the
+  // machine has no wire for never says so, as a PC's serial port cannot.
+  bool line_hung_up(LineKind kind, std::uint16_t number) const;
 
   // The machine's own step, at every port access: the interrupts requested are delivered. Where
   // time moves (see kServicesPerTimeStep) it is a time step as well: the timer ticks due, the

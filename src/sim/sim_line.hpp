@@ -26,6 +26,8 @@ class SimLine : public pc::Wire {
   void set_dtr(bool on) override;
   void set_rts(bool on) override;
   bool has_modem() const override { return modem; }
+  bool hung_up() const override { return gone; }
+  bool hang_up_wakes() const override { return wakes_on_hang_up; }
 
   // The caller sends `bytes`.
   void type(std::string_view bytes) {
@@ -36,6 +38,11 @@ class SimLine : public pc::Wire {
   std::string take_sent();
 
   void set_carrier(bool on) { lines.dcd = on; }
+  // The far end closes, as a socket or a pty does: the carrier drops, and for good.
+  void close() {
+    lines.dcd = false;
+    gone = true;
+  }
   void set_cts(bool on) { lines.cts = on; }
 
   // A piece of output as the UART handed it over.
@@ -50,7 +57,9 @@ class SimLine : public pc::Wire {
   };
 
   pc::ModemLines lines{.cts = true, .dsr = true, .ri = false, .dcd = true};
-  bool modem = true;            // a modem stands at the far end
+  bool modem = true;  // a modem stands at the far end
+  bool gone = false;  // the far end is known to be gone for good
+  bool wakes_on_hang_up = false;
   bool honours_rts = true;      // holds the caller's bytes while RTS is off
   std::size_t room = SIZE_MAX;  // bytes the far end takes before it holds the rest back
   bool keep_pieces = true;      // off for a line that is sent a byte at a time

@@ -57,6 +57,7 @@ class Comm {
   // False when the caller's line has no modem behind it (a socket, a pipe, a pty): there is
   // nobody to take it off hook.
   bool comm_modem_on_line() const { return line_->modem_on_line(); }
+  bool comm_line_gone() const { return line_->line_gone(); }
 
   // The FOSSIL initialise request with `request` (1C00h or 0400h) on `port`; true when a driver
   // answered with its signature.

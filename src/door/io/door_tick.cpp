@@ -81,6 +81,8 @@ bool DoorTick::carrier_lost() {
   if (--carrier_countdown != 0) return false;
   carrier_countdown = kCarrierSampleTicks;
   if (comm_.comm_modem_status() & kCarrierDetect) return false;
+  // A modem's carrier may drop for a moment and come back; a line known to be gone will not.
+  if (comm_.comm_line_gone()) carrier_low_samples = kCarrierLowLimit;
   if (++carrier_low_samples <= kCarrierLowLimit) return false;
   state_.remote_down = 1;
   state_.exit_reason = EXIT_CARRIER_LOST;

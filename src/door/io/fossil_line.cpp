@@ -68,6 +68,10 @@ void FossilLine::lower_dtr() {
   context_.state.dtr_on = 0;
 }
 
+bool FossilLine::line_gone() const {
+  return context_.pc.line_hung_up(pc::Pc::LineKind::kFossil, context_.state.fossil_port);
+}
+
 bool FossilLine::modem_on_line() const {
   return context_.pc.modem_on_line(pc::Pc::LineKind::kFossil, context_.state.fossil_port);
 }

@@ -34,6 +34,7 @@ class FossilLine : public SerialLine {
   void send_direct(std::uint8_t byte) override { put_char(byte); }
   void wait_thr_empty() override {}
   bool modem_on_line() const override;
+  bool line_gone() const override;
   void close() override;
 
  private:

@@ -64,6 +64,9 @@ class SerialLine {
   virtual void wait_thr_empty() = 0;
   // False when the far end is a socket, a pipe or a pty: nobody there takes modem commands.
   virtual bool modem_on_line() const = 0;
+  // True once the caller is known to be gone for good (a socket's end of file, a pty whose other
+  // side closed, SIGHUP), as a modem's carrier can never say.
+  virtual bool line_gone() const = 0;
 
   // The line's part of comm_close: output drained and the port given back as it was found.
   virtual void close() = 0;
@@ -91,6 +94,7 @@ class NoLine : public SerialLine {
   void send_direct(std::uint8_t) override {}
   void wait_thr_empty() override {}
   bool modem_on_line() const override { return false; }
+  bool line_gone() const override { return false; }
   void close() override {}
 
  private:

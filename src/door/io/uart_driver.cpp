@@ -182,6 +182,10 @@ void UartDriver::wait_thr_empty() {
   }
 }
 
+bool UartDriver::line_gone() const {
+  return context_.pc.line_hung_up(pc::Pc::LineKind::kUart, context_.state.uart_base);
+}
+
 bool UartDriver::modem_on_line() const {
   return context_.pc.modem_on_line(pc::Pc::LineKind::kUart, context_.state.uart_base);
 }

@@ -64,6 +64,7 @@ class UartDriver : public SerialLine {
   void send_direct(std::uint8_t byte) override;
   void wait_thr_empty() override;
   bool modem_on_line() const override;
+  bool line_gone() const override;
 
   // The interrupt service on the UART's vector.
   void service_interrupt();
