@@ -1,5 +1,6 @@
 #include "host/caller_stream.hpp"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -45,16 +46,17 @@ void CallerStream::start(std::vector<std::uint8_t>& line) {
 
 void CallerStream::to_line(std::span<const std::uint8_t> door, std::vector<std::uint8_t>& line) {
   if (!telnet_) return recode(door, line);
-  if (!utf8_ && !home_) return telnet_->send(door, line);
+  if (!home_) return telnet_->send(door, line);
   between_.clear();
   recode(door, between_);
   telnet_->send(between_, line);
 }
 
-// Each byte is looked up in the table and the clear is watched for on the way; the room is made
-// once for the most the bytes can grow to and cut back after.
+// Each byte is looked up in the table and the clear is watched for on the way (UTF-8 is always
+// homed). The room is made once for the most the bytes can grow to and cut back after, so every
+// form is copied whole, three bytes, and only its length counts.
 void CallerStream::recode(std::span<const std::uint8_t> door, std::vector<std::uint8_t>& out) {
-  if (!utf8_ && !home_) {
+  if (!home_) {
     out.insert(out.end(), door.begin(), door.end());
     return;
   }
@@ -63,11 +65,12 @@ void CallerStream::recode(std::span<const std::uint8_t> door, std::vector<std::u
   std::uint8_t* to = out.data() + start;
   for (const std::uint8_t byte : door) {
     const auto& form = forms_[byte];
-    for (std::size_t i = 1; i <= form[0]; ++i) *to++ = form[i];
-    if (!home_) continue;
+    std::memcpy(to, &form[1], kMostPerByte);
+    to += form[0];
     if (byte == static_cast<std::uint8_t>(kClear[clear_matched_])) {
       if (++clear_matched_ < kClear.size()) continue;
-      for (const char c : kHome) *to++ = static_cast<std::uint8_t>(c);
+      std::memcpy(to, kHome.data(), kHome.size());
+      to += kHome.size();
       clear_matched_ = 0;
     } else {
       clear_matched_ = byte == '\x1b' ? 1 : 0;  // only ESC begins the clear
