@@ -2,9 +2,9 @@
 // commands, subnegotiations ended or not, UTF-8 whole, cut or malformed. The door never gets more
 // bytes than the line carried (nothing inflates into keys), a stream with only the home after a
 // clear hands the door the line's bytes as they are, every answer to the peer is a whole
-// negotiation (IAC, WILL/WONT/DO/DONT, an option), and the reads' sizes change nothing unless the
-// peer marked its bytes compressed. The door's output through the same stream is the same however
-// it is cut, too.
+// negotiation (IAC, WILL/WONT/DO/DONT, an option) and never more than the peer sent, and the reads'
+// sizes change nothing unless the peer marked its bytes compressed. The door's output through the
+// same stream is the same however it is cut, too.
 //
 // The first byte chooses the filters (bit 0 telnet, bit 1 UTF-8, bit 2 home after a clear). Then
 // chunks: a byte whose low six bits are the chunk's length, and the chunk's bytes.
@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Through whole = through_in_chunks(settings, {all});
   check(cut.door.size() <= all.size());
   check_answers(cut.answers);
+  check(cut.answers.size() <= all.size());
   check(cut.line == whole.line);
   if (!settings.telnet) check(cut.answers.empty());
   if (!settings.telnet && !settings.utf8) check(cut.door == all);

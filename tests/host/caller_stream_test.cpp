@@ -231,7 +231,8 @@ TEST(CallerStreamTelnetTest, AnUnendedSubnegotiationIsGivenUpAtTheBound) {
   }
   const std::string door = line.in(chunks);
   EXPECT_EQ(door.substr(0, 1), "1");
-  EXPECT_LE(door.size(), 1 + sent - TelnetSession::kSubnegotiationLimit);
+  // The byte that reaches the bound goes with the subnegotiation; every later one comes through.
+  EXPECT_EQ(door.size(), sent - TelnetSession::kSubnegotiationLimit);
   EXPECT_EQ(door.find_first_not_of('x', 1), std::string::npos);
   EXPECT_EQ(line.in({"Q"}), "Q");
 }
