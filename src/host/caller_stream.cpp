@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::string_view kClear = "\x1b[2J";
 constexpr std::string_view kHome = "\x1b[H";
-// The most one door byte can grow to: three bytes of UTF-8, or the J of a clear with the home.
+// One door byte grows to at most three bytes of UTF-8; a write grows by at most one home more
+// than that (a clear begun in the write before and ended by this one's first byte).
 constexpr std::size_t kMostPerByte = 3;
 constexpr std::size_t kMostAtOnce = kHome.size();
 
@@ -27,7 +28,8 @@ std::array<std::array<std::uint8_t, 4>, 256> line_forms(bool utf8) {
       text::append_utf8(form, text::kCp437[byte]);
     }
     forms[byte][0] = static_cast<std::uint8_t>(form.size());
-    for (std::size_t i = 0; i < form.size(); ++i) forms[byte][i + 1] = form[i];
+    for (std::size_t i = 0; i < form.size(); ++i)
+      forms[byte][i + 1] = static_cast<std::uint8_t>(form[i]);
   }
   return forms;
 }
