@@ -4,11 +4,13 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 DEMO_DIR ?= $(BUILD)/demo-pool
+PREFIX ?= /usr/local
 FUZZ_BUILD ?= fuzz-build
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all build asan demo test long-test bench bench-lines fuzz fuzz-build format clean
+.PHONY: all build asan demo test long-test bench bench-lines fuzz fuzz-build format install \
+  screenshots clean
 
 all: build
 
@@ -63,6 +65,15 @@ fuzz: fuzz-build
 	  echo "== $$name ($(FUZZ_SECONDS) s)" && \
 	  (cd $(FUZZ_BUILD)/corpus && ../fuzz/$$name -max_total_time=$(FUZZ_SECONDS) $$name) || exit 1; \
 	done
+
+# The door to $(PREFIX)/bin, qpool(1) to $(PREFIX)/share/man/man1 and the demo pool to
+# $(PREFIX)/share/qpool/demo-pool; DESTDIR=/some/root stages it all under that folder instead.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Renders the door's main screens, played on the demo pool, into docs/screens (needs ansilove).
+screenshots: build
+	tools/screenshots --door $(BUILD)/qpool --out docs/screens
 
 format:
 	clang-format -i $$(find src tests bench fuzz -name '*.cpp' -o -name '*.hpp')
