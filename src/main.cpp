@@ -16,6 +16,9 @@ qpool::host::HostOptions host_options(const qpool::door::DoorOptions& options,
   return {.connect_port = options.connect_port,
           .stdio = options.stdio,
           .local_screen = options.local_screen,
+          .stream = {.telnet = options.telnet,
+                     .utf8 = options.utf8,
+                     .home_after_clear = options.home_after_clear},
           .verbose = options.verbose,
           .open_at_start = std::move(open_at_start)};
 }

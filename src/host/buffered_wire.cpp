@@ -21,10 +21,16 @@ constexpr std::uint64_t kLastOutputPatienceMs = 10'000;
 constexpr std::uint64_t kSampleMs = 5;
 }  // namespace
 
-BufferedWire::BufferedWire(HostClock& clock, std::unique_ptr<LineWire> line)
+BufferedWire::BufferedWire(HostClock& clock, std::unique_ptr<LineWire> line,
+                           CallerStreamSettings stream)
     : clock_(clock), line_(std::move(line)) {
   clock_.add_before_wait(this, [this] { before_wait(); });
   watch_input();
+  auto filters = std::make_unique<CallerStream>(stream);
+  if (!filters->passes_through()) {
+    stream_ = std::move(filters);
+    stream_->start(out_);  // the telnet offer goes before anything the door sends
+  }
 }
 
 BufferedWire::~BufferedWire() {
@@ -40,7 +46,11 @@ std::size_t BufferedWire::send(std::span<const std::uint8_t> bytes) {
   if (line_->hung_up()) return bytes.size();  // gone: dropped, as a modem without carrier does
   if (line_behind_) return 0;
   if (held() == 0) held_since_ms_ = clock_.last_ms();
-  out_.insert(out_.end(), bytes.begin(), bytes.end());
+  if (stream_) {
+    stream_->to_line(bytes, out_);
+  } else {
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+  }
   if (held() >= kSendAt) flush();
   return bytes.size();
 }
@@ -111,8 +121,7 @@ std::size_t BufferedWire::receive(std::span<std::uint8_t> room) {
   if (room.empty() || !rts_) return 0;
   if (in_next_ == in_end_ && readable_ && !line_->hung_up()) {
     in_next_ = 0;
-    in_end_ = line_->receive(in_);
-    if (in_end_ < in_.size() && !line_->hung_up()) {
+    if (read_block() < in_.size() && !line_->hung_up()) {
       readable_ = false;  // drained: wait for the next bytes
       watch_input();
     }
@@ -122,6 +131,22 @@ std::size_t BufferedWire::receive(std::span<std::uint8_t> room) {
   in_next_ += n;
   if (n != 0) took_since_wait_ = true;
   return n;
+}
+
+// Reads a block from the line into in_ and gives how many bytes the line gave: the stream may
+// leave fewer for the door (telnet's commands taken out, a UTF-8 character one byte), never more.
+// Its answers to the caller's side go out at once.
+std::size_t BufferedWire::read_block() {
+  if (!stream_) return in_end_ = line_->receive(in_);
+  raw_in_.resize(in_.size());
+  const std::size_t got = line_->receive(raw_in_);
+  decoded_.clear();
+  const std::size_t answers_before = out_.size();
+  stream_->from_line(std::span(raw_in_).first(got), decoded_, out_);
+  in_end_ = std::min(decoded_.size(), in_.size());
+  std::copy_n(decoded_.begin(), in_end_, in_.begin());
+  if (out_.size() != answers_before && !line_behind_) flush();
+  return got;
 }
 
 pc::ModemLines BufferedWire::modem_lines() {

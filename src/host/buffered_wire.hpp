@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/caller_stream.hpp"
 #include "host/host_clock.hpp"
 #include "host/line_wire.hpp"
 #include "pc/wire.hpp"
@@ -23,7 +24,9 @@ namespace qpool::host {
 
 class BufferedWire : public pc::Wire {
  public:
-  BufferedWire(HostClock& clock, std::unique_ptr<LineWire> line);
+  // `stream` says what stands between the door and the line (telnet, UTF-8, homing after a
+  // clear); with all of it off the bytes pass as they are.
+  BufferedWire(HostClock& clock, std::unique_ptr<LineWire> line, CallerStreamSettings stream = {});
   ~BufferedWire() override;
   BufferedWire(const BufferedWire&) = delete;
   BufferedWire& operator=(const BufferedWire&) = delete;
@@ -52,9 +55,13 @@ class BufferedWire : public pc::Wire {
   void before_wait();
   void watch_input();
   void watch_output(bool on);
+  std::size_t read_block();
 
   HostClock& clock_;
   std::unique_ptr<LineWire> line_;
+  std::unique_ptr<CallerStream> stream_;  // none while every filter is off
+  std::vector<std::uint8_t> raw_in_;      // a block as the line gave it, before the stream
+  std::vector<std::uint8_t> decoded_;     // and as the stream gave it back
   std::vector<std::uint8_t> out_;
   std::size_t out_sent_ = 0;  // the front of out_ that has already left
   std::uint64_t held_since_ms_ = 0;

@@ -95,7 +95,8 @@ void HostMachine::attach(const LineDecision& decision) {
   const pc::LineChoice& choice = decision.choice;
   if (choice.path == Path::LOCAL || choice.path == Path::BAD_OPTION) return;
   line_ = open_caller_line(decision, options_.connect_port);
-  if (line_) wire_ = std::make_unique<BufferedWire>(clock_, std::move(line_->wire));
+  if (line_)
+    wire_ = std::make_unique<BufferedWire>(clock_, std::move(line_->wire), options_.stream);
   if (choice.path == Path::FOSSIL) {
     if (wire_) attach_fossil(choice.fossil_port);
   } else if (choice.path == Path::UART || decision.source != LineDecision::Source::NONE) {

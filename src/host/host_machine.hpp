@@ -24,6 +24,7 @@ struct HostOptions {
   std::optional<std::uint16_t> connect_port;  // --connect
   bool stdio = false;                         // --stdio
   bool local_screen = false;       // --local-screen: the sysop's screen even on a socket line
+  CallerStreamSettings stream;     // --telnet, --utf8, --home-after-clear
   bool verbose = false;            // --verbose: one line on standard error for the line taken
   std::vector<int> open_at_start;  // the descriptors above 2 open when the process started
 };
