@@ -17,6 +17,7 @@ DemoPool::DemoPool(const std::string& com) {
 std::map<std::string, std::string> DemoPool::files() const {
   std::map<std::string, std::string> all;
   for (const auto& entry : fs::directory_iterator(dir_.path)) {
+    if (!entry.is_regular_file()) continue;  // a node's folder of drop files
     all[entry.path().filename().string()] = dir_.read(entry.path().filename());
   }
   return all;

@@ -1,5 +1,7 @@
 #include "support/line_run.hpp"
 
+#include "support/telnet_relay.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -83,11 +85,108 @@ int make_errors_file(std::filesystem::path& path) {
 }  // namespace
 
 LineRun::LineRun(const LineOptions& options) : start_(Clock::now()) {
-  if (options.line == CallerLine::SOCKET_ON_STDIO) {
-    start_socket(options);
-  } else {
-    start_pty(options);
+  switch (options.line) {
+    case CallerLine::SOCKET_ON_STDIO:
+      start_socket(options);
+      break;
+    case CallerLine::PTY_ON_STDIO:
+    case CallerLine::PTY_DEVICE:
+      start_pty(options);
+      break;
+    case CallerLine::SOCKET_AT_HANDLE: {
+      int door_end = -1;
+      if (!loopback_pair(caller_, door_end)) throw std::runtime_error("no loopback connection");
+      start_at_handle(options, door_end);
+      break;
+    }
+    case CallerLine::CONNECT_BACK:
+      start_connect_back(options);
+      break;
+    case CallerLine::TELNET_CLIENT:
+    case CallerLine::TELNET_THROUGH_RELAY:
+      start_telnet(options);
+      break;
   }
+}
+
+// The door's socket at its descriptor, standard input and output leading nowhere.
+void LineRun::start_at_handle(const LineOptions& options, int door_end) {
+  const int err = make_errors_file(errors_);
+  const ChildProgram child(options, {});
+  pid_ = fork();
+  if (pid_ == 0) {
+    setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    dup2(door_end, options.handle);  // open across the exec, as the BBS leaves it
+    child.exec();
+  }
+  ::close(err);
+  ::close(door_end);
+}
+
+// The door connects to the test's listener; its standard input and output are a pty whose other
+// side nobody reads, as a BBS in socket mode leaves them.
+void LineRun::start_connect_back(const LineOptions& options) {
+  int port = 0;
+  const int listener = listen_on_loopback(port);
+  if (listener < 0) throw std::runtime_error("no loopback listener");
+  LineOptions with = options;
+  with.args.push_back("--connect=" + std::to_string(port));
+  int slave = -1;
+  winsize size{24, 80, 0, 0};
+  if (openpty(&unread_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  close_on_exec(unread_);
+  close_on_exec(slave);
+  const int err = make_errors_file(errors_);
+  const ChildProgram child(with, {});
+  pid_ = fork();
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    child.exec();
+  }
+  ::close(err);
+  ::close(slave);
+  pollfd p{listener, POLLIN, 0};
+  if (::poll(&p, 1, 15'000) == 1) caller_ = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(listener);
+}
+
+// Debian's telnet client on a pty of the test's, its connection handed to the door as it is or
+// through the relay.
+void LineRun::start_telnet(const LineOptions& options) {
+  int port = 0;
+  const int listener = listen_on_loopback(port);
+  if (listener < 0) throw std::runtime_error("no loopback listener");
+  winsize size{24, 80, 0, 0};
+  client_ = forkpty(&caller_, nullptr, nullptr, &size);
+  if (client_ < 0) throw std::runtime_error("forkpty");
+  if (client_ == 0) {
+    const std::string port_text = std::to_string(port);
+    execl("/usr/bin/telnet", "telnet", "127.0.0.1", port_text.c_str(), nullptr);
+    _exit(127);
+  }
+  close_on_exec(caller_);
+  pty_ = true;
+  tcgetattr(caller_, &before_);
+  pollfd p{listener, POLLIN, 0};
+  const int accepted =
+      ::poll(&p, 1, 15'000) == 1 ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  ::close(listener);
+  if (accepted < 0) throw std::runtime_error("the telnet client did not connect");
+  int door_end = accepted;
+  if (options.line == CallerLine::TELNET_THROUGH_RELAY) {
+    int near = -1;
+    if (!loopback_pair(near, door_end)) throw std::runtime_error("no loopback connection");
+    relay_ = std::make_unique<TelnetRelay>(accepted, near);
+  }
+  start_at_handle(options, door_end);
 }
 
 void LineRun::start_socket(const LineOptions& options) {
@@ -157,6 +256,12 @@ LineRun::~LineRun() {
   }
   if (caller_ >= 0) ::close(caller_);
   if (slave_ >= 0) ::close(slave_);
+  if (unread_ >= 0) ::close(unread_);
+  if (client_ > 0) {
+    kill(client_, SIGKILL);
+    waitpid(client_, nullptr, 0);
+  }
+  relay_.reset();
   std::filesystem::remove(errors_);
 }
 

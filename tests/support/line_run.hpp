@@ -1,12 +1,21 @@
 #pragma once
 // The real door started by a BBS with a caller on a line: build/qpool in a session of its own with
 // no terminal of the sysop's (so its sysop's console is headless), in a folder of the test's
-// choosing, the caller on one of three kinds of line:
+// choosing, the caller on one of these kinds of line:
 //   - a socket on standard input and output (a BBS that hands the door the caller's socket);
 //   - a pseudo-terminal on standard input and output, in its cooked default and the door's
-//     controlling terminal (a BBS whose callers come in on ptys);
+//     controlling terminal (a BBS whose callers come in on ptys: Synchronet's and ENiGMA's
+//     standard I/O modes);
 //   - a pseudo-terminal's slave named as a serial device by QPOOL_COMn (the door opens it, as it
-//     opens /dev/ttyS0 for a modem), standard input and output then being /dev/null.
+//     opens /dev/ttyS0 for a modem), standard input and output then being /dev/null;
+//   - a loopback TCP socket handed over at a descriptor of its own (11), standard input and output
+//     being /dev/null (Synchronet's socket mode: the BBS's end relays the caller);
+//   - a connection the door makes back to a port the test listens on, with --connect=PORT, its
+//     standard input and output a pseudo-terminal that nobody reads (ENiGMA's socket mode);
+//   - Debian's telnet client on a pseudo-terminal of the test's, connected to a loopback listener
+//     whose accepted socket the door gets at descriptor 11, either as it is (the door speaks
+//     telnet itself, --telnet) or through a relay in the test that speaks telnet with the client
+//     and passes the bare bytes on, as a BBS does.
 // The test plays the caller: it reads the door's screens through the checking terminal, types,
 // hangs up, and learns how the program ended. Every wait is bounded; a program still running at
 // the end is killed.
@@ -15,16 +24,26 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/pty_run.hpp"
+#include "support/telnet_relay.hpp"
 #include "support/vterm_screen.hpp"
 
 namespace qpool::test {
 
-enum class CallerLine { SOCKET_ON_STDIO, PTY_ON_STDIO, PTY_DEVICE };
+enum class CallerLine {
+  SOCKET_ON_STDIO,
+  PTY_ON_STDIO,
+  PTY_DEVICE,
+  SOCKET_AT_HANDLE,
+  CONNECT_BACK,
+  TELNET_CLIENT,
+  TELNET_THROUGH_RELAY,
+};
 
 struct LineOptions {
   std::filesystem::path dir;      // the working directory
@@ -33,6 +52,8 @@ struct LineOptions {
   CallerLine line = CallerLine::SOCKET_ON_STDIO;
   // PTY_DEVICE: the variable that names the slave's path to the door.
   std::string device_variable = "QPOOL_COM1";
+  // SOCKET_AT_HANDLE and the telnet lines: the descriptor the door finds its socket at.
+  int handle = 11;
   // The door starts with SIGHUP ignored, as nohup and some BBSes start it.
   bool sighup_ignored = false;
   std::filesystem::path program = QPOOL_BINARY;
@@ -77,10 +98,16 @@ class LineRun {
  private:
   void start_socket(const LineOptions& options);
   void start_pty(const LineOptions& options);
+  void start_at_handle(const LineOptions& options, int door_end);
+  void start_connect_back(const LineOptions& options);
+  void start_telnet(const LineOptions& options);
   bool read_some(std::chrono::milliseconds timeout);
   void reap(bool wait);
 
   int caller_ = -1;
+  int unread_ = -1;    // CONNECT_BACK: the master of the pty nobody reads
+  pid_t client_ = -1;  // the telnet lines: Debian's telnet client
+  std::unique_ptr<TelnetRelay> relay_;
   int slave_ = -1;  // PTY_DEVICE: held open, so the master reads nothing rather than EIO until
                     // the door has opened the device
   bool pty_ = false;
