@@ -46,6 +46,7 @@ std::size_t BufferedWire::send(std::span<const std::uint8_t> bytes) {
   if (line_->hung_up()) return bytes.size();  // gone: dropped, as a modem without carrier does
   if (line_behind_) return 0;
   if (held() == 0) held_since_ms_ = clock_.last_ms();
+  sent_since_step_ = true;
   if (stream_) {
     stream_->to_line(bytes, out_);
   } else {
@@ -57,6 +58,8 @@ std::size_t BufferedWire::send(std::span<const std::uint8_t> bytes) {
 
 // A line that is behind is tried again when a wait finds it writable, not at every step.
 void BufferedWire::step() {
+  took_at_last_step_ = sent_since_step_;
+  sent_since_step_ = false;
   if (held() != 0 && !line_behind_ && clock_.last_ms() - held_since_ms_ >= kHoldMs) flush();
 }
 

@@ -38,6 +38,9 @@ class BufferedWire : public pc::Wire {
   void set_rts(bool on) override;
   bool has_modem() const override { return line_->has_modem(); }
   void step() override;
+  void flush_when_idle() override {
+    if (!took_at_last_step_) flush();
+  }
   std::size_t unsent() const override { return held(); }
   bool hung_up() const override { return line_->hung_up(); }
   bool hang_up_wakes() const override { return line_->hang_up_wakes(); }
@@ -71,8 +74,10 @@ class BufferedWire : public pc::Wire {
   std::size_t in_end_ = 0;
   bool readable_ = true;  // whatever the caller typed before the door came
   bool watching_input_ = false;
-  bool rts_ = true;               // low: the caller's side holds its bytes, as a modem does
-  bool took_since_wait_ = false;  // the UART took bytes since the machine last waited
+  bool rts_ = true;                 // low: the caller's side holds its bytes, as a modem does
+  bool took_since_wait_ = false;    // the UART took bytes since the machine last waited
+  bool sent_since_step_ = false;    // bytes came from the transmitter since its last step
+  bool took_at_last_step_ = false;  // and in the step before: it is in the middle of a burst
   std::uint64_t sampled_at_ms_ = 0;
   bool sampled_ = false;
   pc::ModemLines sample_{};

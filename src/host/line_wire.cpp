@@ -160,15 +160,54 @@ void TtyWire::set_rts(bool on) { set_line(TIOCM_RTS, on); }
 
 // --- StreamWire ---
 
+namespace {
+
+// A terminal or a pipe, which can be opened again as a file description of our own.
+bool reopenable(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode));
+}
+
+// `fd` opened again with `flags`, without blocking, or -1.
+int reopened(int fd, int flags) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+bool same_description_target(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+}
+
+}  // namespace
+
 StreamWire::StreamWire(int in_fd, int out_fd, bool owned)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       owned_(owned),
       in_is_socket_(is_socket(in_fd)),
-      out_is_socket_(is_socket(out_fd)) {}
+      out_is_socket_(is_socket(out_fd)) {
+  if (owned_ || in_is_socket_ || out_is_socket_ || !reopenable(in_fd) || !reopenable(out_fd)) {
+    return;
+  }
+  // One terminal for both ways is opened once, for reading and writing.
+  const bool one = in_fd == out_fd || (isatty(in_fd) && same_description_target(in_fd, out_fd));
+  const int in = reopened(in_fd, one ? O_RDWR : O_RDONLY);
+  const int out = one ? in : reopened(out_fd, O_WRONLY);
+  if (in < 0 || out < 0) {
+    if (in >= 0) ::close(in);
+    if (out >= 0 && out != in) ::close(out);
+    return;
+  }
+  in_fd_ = in;
+  out_fd_ = out;
+  reopened_ = true;
+}
 
 StreamWire::~StreamWire() {
-  if (!owned_) return;
+  if (!owned_ && !reopened_) return;
   ::close(in_fd_);
   if (out_fd_ != in_fd_) ::close(out_fd_);
 }
@@ -183,6 +222,9 @@ std::size_t StreamWire::send(std::span<const std::uint8_t> bytes) {
   ssize_t n = 0;
   if (out_is_socket_) {
     n = ::send(out_fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else if (reopened_) {
+    n = ::write(out_fd_, bytes.data(), bytes.size());
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
   } else {
     if (!writable_now(out_fd_)) return 0;
     n = ::write(out_fd_, bytes.data(), std::min(bytes.size(), kSharedWriteChunk));
@@ -197,6 +239,9 @@ std::size_t StreamWire::receive(std::span<std::uint8_t> room) {
   ssize_t n = 0;
   if (in_is_socket_) {
     n = ::recv(in_fd_, room.data(), room.size(), MSG_DONTWAIT);
+  } else if (reopened_) {
+    n = ::read(in_fd_, room.data(), room.size());
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
   } else {
     if (!readable_now(in_fd_)) return 0;
     n = ::read(in_fd_, room.data(), room.size());

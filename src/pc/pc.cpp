@@ -49,7 +49,7 @@ void Pc::timer_service(Regs&) {
 
 // A program that asks the keyboard has done what it had to do for now: the devices catch up.
 void Pc::keyboard_service(Regs& regs) {
-  for (const auto& [name, wire] : lines_) wire->flush();
+  for (const auto& [name, wire] : lines_) wire->flush_when_idle();
   time_step_due_ = true;
   service();
   if (regs.ah() == bios_keyboard::kReadKey) {

@@ -44,6 +44,10 @@ class Wire {
   virtual void step() {}
   // Passes on at once whatever the wire holds back.
   virtual void flush() {}
+  // The program has said what it had to say for now (it asks the keyboard for a key): what the
+  // wire holds goes, unless the transmitter is still in the middle of a burst, whose rest would
+  // follow in a write of its own; the end of the burst, or a wait, sends it all.
+  virtual void flush_when_idle() { flush(); }
   // Bytes the wire took that have not reached the far end yet.
   virtual std::size_t unsent() const { return 0; }
   // True once the far end is known to be gone for good (a socket's end of file, a pty whose other
