@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +120,56 @@ TEST(UnreadSysopTerminal, TheCallersEchoStaysAsFastAsWithoutTheSysopsScreen) {
   EXPECT_LE(with_terminal, 3 * without + 1ms)
       << with_terminal.count() << " us against " << without.count() << " us";
 }
+
+// The signals that end the door while its terminal takes nothing: SIGTERM (a BBS shutting down,
+// which sends SIGKILL some seconds later) ends the call through its closing path, SIGQUIT ends the
+// process through the console's handler; either within four seconds, the terminal's modes given
+// back although it took none of the door's last bytes.
+struct Ending {
+  const char* name;
+  int signal;
+};
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
+
+class UnreadSysopTerminalSignal : public ::testing::TestWithParam<Ending> {};
+
+// The modes a pseudo-terminal starts with, which the door found on its terminal.
+termios fresh_terminal_modes() {
+  int master = -1;
+  int slave = -1;
+  termios modes{};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) tcgetattr(slave, &modes);
+  ::close(master);
+  ::close(slave);
+  return modes;
+}
+
+TEST_P(UnreadSysopTerminalSignal, EndsTheDoorWithinFourSecondsWithTheModesBack) {
+  DemoPool pool("COM1:");
+  LineRun run(socket_call(pool, true));
+  ASSERT_TRUE(reach_make_selections(run));
+  for (int round = 0; round < 8; ++round) {  // screens enough to fill the terminal
+    ASSERT_TRUE(time_key(run, 'Q', kMenu));
+    ASSERT_TRUE(time_key(run, 'M', kPrompt));
+  }
+  const auto start = std::chrono::steady_clock::now();
+  run.send_signal(GetParam().signal);
+  const PtyExit end = run.wait_exit(20s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  if (GetParam().signal == SIGTERM) {
+    EXPECT_TRUE(end.exited) << "signal " << end.signal;
+    EXPECT_EQ(end.code, 1) << run.errors();
+  } else {
+    EXPECT_EQ(end.signal, GetParam().signal);
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(run.terminal_master(), &after), 0);
+  EXPECT_TRUE(same_modes(fresh_terminal_modes(), after)) << describe_modes(after);
+}
+
+const Ending kEndings[] = {{"Sigterm", SIGTERM}, {"Sigquit", SIGQUIT}};
+INSTANTIATE_TEST_SUITE_P(Signals, UnreadSysopTerminalSignal, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qpool::test
