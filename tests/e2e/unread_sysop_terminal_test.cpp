@@ -94,7 +94,7 @@ TEST(UnreadSysopTerminal, TheCallersEchoStaysAsFastAsWithoutTheSysopsScreen) {
   TimedCall headless(false);
   TimedCall unread(true);
   ASSERT_TRUE(reach_make_selections(headless.run));
-  ASSERT_TRUE(reach_make_selections(unread.run)) << unread.run.output().size();
+  ASSERT_TRUE(reach_make_selections(unread.run));
   for (int round = 0; round < kRounds; ++round) {
     ASSERT_TRUE(headless.pick_round()) << "round " << round;
     ASSERT_TRUE(unread.pick_round()) << "round " << round;

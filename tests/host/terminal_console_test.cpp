@@ -359,6 +359,18 @@ TEST_F(TerminalConsoleTest,
   EXPECT_NE(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
 }
 
+// Beeps wait with the frame for a terminal that is behind, and the beeps of that time sound once.
+TEST_F(TerminalConsoleTest, BeepsWhileTheTerminalIsBehindSoundOnceItHasCaughtUp) {
+  ASSERT_TRUE(render_unread(0, 9));
+  ASSERT_GT(console_->bytes_behind(), 0u);
+  const std::size_t held = console_->bytes_behind();
+  for (int i = 0; i < 50; ++i) console_->beep();
+  EXPECT_EQ(console_->bytes_behind(), held);
+  drain();  // what the terminal held before the beeps
+  const std::string after = read_until_caught_up();
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 1) << after.size();
+}
+
 TEST_F(TerminalConsoleTest, RestoreOnATerminalNobodyReadsEndsWithinTheBoundWithTheModesBack) {
   ASSERT_TRUE(render_unread(0, 9));
   ASSERT_GT(console_->bytes_behind(), 0u);
