@@ -8,12 +8,12 @@
 // over the older, and the newest is drawn once the terminal has taken the waiting bytes: a
 // terminal that falls behind gets the latest screen when it can take it, never a queue of old
 // ones. The terminal's modes are set here, not by ncurses, whose descriptor is the memory file
-// once it has started. The terminal's bytes are read
-// when the clock's poll() finds the terminal readable, decoded into BIOS keys (KeyDecoder, with
-// the terminal's terminfo key strings) and reach the BIOS buffer as it has room. The
-// terminal is given back as it was found on every way out: restore(), the destructor, exit(), and
-// the fatal and terminating signals (an async-signal-safe handler puts the saved modes back and
-// writes the exit strings captured at start, then lets the signal take its course).
+// once it has started. The terminal's bytes are read when the clock's poll() finds the terminal
+// readable, decoded into BIOS keys (KeyDecoder, with the terminal's terminfo key strings) and
+// reach the BIOS buffer as it has room. The terminal is given back as it was found on every way
+// out: restore(), the destructor, exit(), and the fatal and terminating signals (an
+// async-signal-safe handler puts the saved modes back and writes the exit strings captured at
+// start, without blocking, then lets the signal take its course).
 #include <termios.h>
 
 #include <cstdint>
@@ -88,7 +88,6 @@ class TerminalConsole : public pc::SysopConsole {
   void read_keys();
   void take_decoded();
   void watch_for_hang_up(bool got_any);
-
   void note_hung_up();
 
   HostClock& clock_;
