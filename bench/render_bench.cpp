@@ -85,12 +85,16 @@ void BM_TerminalRedraw(benchmark::State& state) {
     TerminalReader reader(master);
     host::TerminalConsole console(clock, slave, "xterm-256color");
     console.render(frames[1]);
+    while (console.bytes_behind() > 0) clock.wait_until(clock.now_ms() + 1);
     reader.settle();
     const std::int64_t before = reader.bytes();
     std::int64_t frames_drawn = 0;
     for (auto _ : state) {
       console.render(frames[frames_drawn % 2]);
       ++frames_drawn;
+      // The console holds what the terminal has not taken yet and would fold the next frame into
+      // it: each frame is sent whole before the next.
+      while (console.bytes_behind() > 0) clock.wait_until(clock.now_ms() + 1);
     }
     reader.settle();
     const double bytes = static_cast<double>(reader.bytes() - before);

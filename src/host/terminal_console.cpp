@@ -2,6 +2,7 @@
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,12 +28,14 @@ namespace qpool::host {
 namespace {
 
 // What the signal handler needs, kept where it can reach it without taking a lock or allocating:
-// the terminal, the modes it had when we took it, and the strings that end full-screen mode.
+// the terminal, the modes it had when we took it, the strings that end full-screen mode, and
+// whether bytes of a frame still wait (the terminal may then be in the middle of a sequence).
 struct SavedTerminal {
   int fd = -1;
   termios mode{};
   std::array<char, 256> exit_strings{};
   std::size_t exit_length = 0;
+  volatile sig_atomic_t behind = 0;
 };
 
 SavedTerminal g_saved;
@@ -43,10 +46,15 @@ constexpr std::array<int, 8> kSignals = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT,
 std::array<struct sigaction, kSignals.size()> g_previous{};
 std::array<bool, kSignals.size()> g_installed{};
 
-// Puts the terminal back; only async-signal-safe calls, and only once.
+// Puts the terminal back; only async-signal-safe calls, and only once. The writes do not block
+// (a terminal nobody reads gets none of it, but its modes still come back); a sequence that a
+// frame left half sent is ended first (CAN), so the exit strings are read as they are meant.
 void put_back_terminal() {
   if (!g_armed) return;
   g_armed = 0;
+  if (g_saved.behind) {
+    [[maybe_unused]] const ssize_t c = ::write(g_saved.fd, "\x18", 1);
+  }
   [[maybe_unused]] const ssize_t n =
       ::write(g_saved.fd, g_saved.exit_strings.data(), g_saved.exit_length);
   tcsetattr(g_saved.fd, TCSANOW, &g_saved.mode);
@@ -162,17 +170,26 @@ void init_pairs(int foregrounds) {
 
 }  // namespace
 
+// ncurses gets a descriptor of its own on the terminal (not standard I/O's numbers, which ncurses
+// would treat as special); it reads the terminal's modes and size there while it starts.
 TerminalConsole::TerminalConsole(HostClock& clock, int tty_fd, const char* term_type)
-    : clock_(clock), fd_(tty_fd), shown_(pc::Video::kRows * pc::Video::kCols) {
+    : clock_(clock),
+      fd_(tty_fd),
+      output_(clock, tty_fd, [this] { catch_up(); }),
+      latest_(pc::Video::kRows * pc::Video::kCols),
+      shown_(pc::Video::kRows * pc::Video::kCols) {
   if (tcgetattr(fd_, &saved_mode_) != 0) {
     ::close(fd_);
     throw std::runtime_error("the sysop's terminal is not a terminal");
   }
-  file_ = fdopen(fd_, "r+");
+  curses_fd_ = fcntl(fd_, F_DUPFD_CLOEXEC, 3);
+  file_ = curses_fd_ < 0 ? nullptr : fdopen(curses_fd_, "r+");
   if (file_ == nullptr) {
+    if (curses_fd_ >= 0) ::close(curses_fd_);
     ::close(fd_);
     throw std::runtime_error("cannot open the sysop's terminal");
   }
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   start_terminal(term_type);
   clock_.add_input(fd_, [this] { read_keys(); });
 }
@@ -180,35 +197,43 @@ TerminalConsole::TerminalConsole(HostClock& clock, int tty_fd, const char* term_
 TerminalConsole::~TerminalConsole() {
   restore();
   if (file_ != nullptr) std::fclose(file_);
+  ::close(fd_);
 }
 
 void TerminalConsole::start_terminal(const char* term_type) {
   use_utf8_characters();
   g_saved.fd = fd_;
   g_saved.mode = saved_mode_;
+  g_saved.behind = 0;
   // Our handlers go in first: ncurses then leaves the terminating signals to us.
   install_signal_handlers();
   install_resize_handler();
   screen_ = newterm(term_type, file_, file_);
   if (screen_ == nullptr) {
-    remove_resize_handler();
-    remove_signal_handlers();
-    tcsetattr(fd_, TCSANOW, &saved_mode_);
-    std::fclose(file_);
-    file_ = nullptr;
-    throw std::runtime_error(std::string("cannot drive the terminal \"") +
-                             (term_type             ? term_type
-                              : std::getenv("TERM") ? std::getenv("TERM")
-                                                    : "") +
-                             "\"");
+    abandon_start(std::string("cannot drive the terminal \"") +
+                  (term_type             ? term_type
+                   : std::getenv("TERM") ? std::getenv("TERM")
+                                         : "") +
+                  "\"");
   }
   set_term(screen_);
+  // The door's modes, set by ncurses while its descriptor is still the terminal; from here on
+  // they are ours to set and give back. Ctrl-C arrives as a key (the PC's Ctrl-Break), not as a
+  // signal.
+  raw();
+  noecho();
+  nonl();
+  tcgetattr(fd_, &door_mode_);
+  try {
+    output_.capture(curses_fd_);
+  } catch (const std::runtime_error& error) {
+    delscreen(screen_);
+    screen_ = nullptr;
+    abandon_start(error.what());
+  }
   capture_exit_strings();
   g_armed = 1;
   active_ = true;
-  raw();  // Ctrl-C arrives as a key (the PC's Ctrl-Break), not as a signal
-  noecho();
-  nonl();
   // The keys are read from the descriptor and decoded here, not by curses; keypad mode stays on
   // only because it puts the terminal in the mode its terminfo key strings are written for.
   keypad(stdscr, TRUE);
@@ -217,6 +242,19 @@ void TerminalConsole::start_terminal(const char* term_type) {
   curs_set(1);
   choose_colours();
   keys_in_ = KeyDecoder(terminfo_key_strings());
+  send_output();
+}
+
+// A start that failed gives everything back as it was found and says why.
+void TerminalConsole::abandon_start(const std::string& reason) {
+  remove_resize_handler();
+  remove_signal_handlers();
+  tcsetattr(fd_, TCSANOW, &saved_mode_);
+  output_.set_blocking(true);
+  std::fclose(file_);
+  file_ = nullptr;
+  ::close(fd_);
+  throw std::runtime_error(reason);
 }
 
 // Sixteen foreground colours on eight backgrounds when the terminal has them; otherwise eight
@@ -267,17 +305,45 @@ void TerminalConsole::draw_row(int row) {
   mvwadd_wchnstr(stdscr, row, 0, line.data(), std::min(pc::Video::kCols, COLS));
 }
 
+// The frame is kept as the newest; it is drawn now unless bytes of an earlier one still wait for
+// the terminal, and then once the terminal has taken them (unless a newer frame came meanwhile).
 void TerminalConsole::render(const pc::Video& video) {
-  if (!active_ || lent_ || hung_up_) return;
-  set_term(screen_);
-  for (int row = 0; row < std::min(pc::Video::kRows, LINES); ++row) {
-    const auto first = shown_.begin() + row * pc::Video::kCols;
+  for (int row = 0; row < pc::Video::kRows; ++row) {
     const pc::Cell* cells = &video.cell(row, 0);
-    if (std::equal(cells, cells + pc::Video::kCols, first)) continue;
-    std::copy(cells, cells + pc::Video::kCols, first);
+    std::copy(cells, cells + pc::Video::kCols, latest_.begin() + row * pc::Video::kCols);
+  }
+  latest_cursor_ = {video.cursor_row(), video.cursor_col()};
+  frame_waiting_ = true;
+  catch_up();
+}
+
+// What waits to be drawn (a frame, a whole screen, a beep) is drawn once the terminal has taken
+// every byte before it; the clock's output watch calls this when it has.
+void TerminalConsole::catch_up() {
+  if (output_.gone()) note_hung_up();
+  g_saved.behind = output_.behind();
+  if (!active_ || lent_ || hung_up_ || output_.behind()) return;
+  set_term(screen_);
+  if (beep_owed_) ::beep();
+  beep_owed_ = false;
+  if (frame_waiting_ || whole_owed_) draw_frame(whole_owed_);
+  send_output();
+}
+
+// The rows of the newest frame that differ from those last drawn, or every row, from scratch.
+void TerminalConsole::draw_frame(bool whole) {
+  frame_waiting_ = false;
+  whole_owed_ = false;
+  if (whole) resize_to_window();
+  for (int row = 0; row < std::min(pc::Video::kRows, LINES); ++row) {
+    const auto from = latest_.begin() + row * pc::Video::kCols;
+    const auto to = shown_.begin() + row * pc::Video::kCols;
+    if (!whole && std::equal(from, from + pc::Video::kCols, to)) continue;
+    std::copy(from, from + pc::Video::kCols, to);
     draw_row(row);
   }
-  cursor_ = {video.cursor_row(), video.cursor_col()};
+  if (whole) clearok(curscr, TRUE);  // whatever the terminal shows at present
+  cursor_ = latest_cursor_;
   show();
 }
 
@@ -287,22 +353,27 @@ void TerminalConsole::show() {
   doupdate();
 }
 
-// A window that changed its size is drawn again whole at once, from the cells last shown.
+// What ncurses wrote goes to the terminal as far as it takes it now.
+void TerminalConsole::send_output() {
+  output_.send();
+  g_saved.behind = output_.behind();
+  if (output_.gone()) note_hung_up();
+}
+
+// ncurses learns the window's size from us: its own descriptor is not the terminal.
+bool TerminalConsole::resize_to_window() {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  resizeterm(size.ws_row, size.ws_col);
+  return true;
+}
+
+// A window that changed its size is drawn again whole, at its size now.
 void TerminalConsole::follow_resize() {
   if (!g_resized || !active_ || lent_ || hung_up_) return;
   g_resized = 0;
-  redraw_whole();
-}
-
-// At the window's size now, every cell last shown, whatever the terminal shows at present.
-void TerminalConsole::redraw_whole() {
-  winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
-  set_term(screen_);
-  resizeterm(size.ws_row, size.ws_col);
-  for (int row = 0; row < std::min(pc::Video::kRows, LINES); ++row) draw_row(row);
-  clearok(curscr, TRUE);
-  show();
+  whole_owed_ = true;
+  catch_up();
 }
 
 // Every byte waiting on the terminal, through the decoder into the queue.
@@ -343,10 +414,14 @@ void TerminalConsole::watch_for_hang_up(bool got_any) {
   }
   const bool gone = (probe.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
   idle_wakeups_ = got_any ? 0 : idle_wakeups_ + 1;
-  if (gone || idle_wakeups_ >= 3) {
-    clock_.remove_input(fd_);
-    hung_up_ = true;
-  }
+  if (gone || idle_wakeups_ >= 3) note_hung_up();
+}
+
+// A terminal that hung up is neither read nor drawn on again.
+void TerminalConsole::note_hung_up() {
+  if (hung_up_) return;
+  hung_up_ = true;
+  clock_.remove_input(fd_);
 }
 
 void TerminalConsole::pump(pc::Keyboard& keyboard) {
@@ -358,10 +433,11 @@ void TerminalConsole::pump(pc::Keyboard& keyboard) {
 
 bool TerminalConsole::take_break() { return keys_.take_break(); }
 
+// A beep waits with the frame for a terminal that is behind; beeps meanwhile make one.
 void TerminalConsole::beep() {
   if (!active_ || lent_ || hung_up_) return;
-  set_term(screen_);
-  ::beep();
+  beep_owed_ = true;
+  catch_up();
 }
 
 // The DOS output's text without its control sequences, kept to be shown again once the
@@ -372,47 +448,67 @@ void TerminalConsole::dos_output(std::span<const std::uint8_t> bytes) {
   if (dos_text_.size() > kMaxDosText) dos_text_.erase(0, dos_text_.size() - kMaxDosText);
 }
 
-// The program's mode is kept by curses for take_back(); the sysop's is the one found at start.
+// The program gets the terminal in the sysop's modes, its writes blocking as a program expects,
+// and nothing of ours still to come. The modes are set at once (TCSANOW): the bytes before them
+// are the kernel's already, and a terminal that takes nothing would hold a TCSADRAIN for ever.
 void TerminalConsole::lend() {
   if (!active_ || lent_) return;
   lent_ = true;
   clock_.remove_input(fd_);  // its keys are the program's now
-  set_term(screen_);
-  def_prog_mode();
-  keypad(stdscr, FALSE);
-  endwin();
-  tcsetattr(fd_, TCSADRAIN, &saved_mode_);
+  leave_full_screen(clock_.now_ms() + kGiveBackMs);
+  output_.set_blocking(true);
+  tcsetattr(fd_, TCSANOW, &saved_mode_);
 }
 
 void TerminalConsole::take_back() {
   if (!lent_) return;
   lent_ = false;
+  output_.set_blocking(false);
+  tcsetattr(fd_, TCSANOW, &door_mode_);
   set_term(screen_);
-  reset_prog_mode();
   keypad(stdscr, TRUE);
   keys_in_ = KeyDecoder(terminfo_key_strings());  // nothing half-read from before
   if (!hung_up_) {
     clock_.add_input(fd_, [this] { read_keys(); });
     g_resized = 0;  // the window's size now is the one drawn at
-    redraw_whole();
+    whole_owed_ = true;
   }
+  catch_up();
 }
 
-void TerminalConsole::restore() {
-  if (!active_) return;
-  lent_ = false;
-  active_ = false;
-  clock_.remove_input(fd_);
+// The bytes still waiting go first, then those that leave full-screen mode, for as long as the
+// terminal takes them by `deadline_ms`; what it has not taken by then is dropped.
+void TerminalConsole::leave_full_screen(std::uint64_t deadline_ms) {
+  output_.finish_by(deadline_ms);
   set_term(screen_);
   keypad(stdscr, FALSE);
   endwin();
-  tcsetattr(fd_, TCSADRAIN, &saved_mode_);  // exactly the modes the terminal had when we came
+  if (!output_.finish_by(deadline_ms)) output_.drop();
+  g_saved.behind = 0;
+}
+
+// The newest frame is drawn first (a call's closing message), then the terminal is given back in
+// exactly the modes it had when we came, and the DOS messages are written after; the wait for a
+// terminal that takes nothing is bounded.
+void TerminalConsole::restore() {
+  if (!active_) return;
+  const std::uint64_t deadline = clock_.now_ms() + kGiveBackMs;
+  clock_.remove_input(fd_);
+  if (!lent_) {
+    if (output_.finish_by(deadline)) catch_up();
+    leave_full_screen(deadline);
+  }
+  lent_ = false;
+  active_ = false;
+  tcsetattr(fd_, TCSANOW, &saved_mode_);
   g_armed = 0;
   remove_signal_handlers();
   remove_resize_handler();
   if (!dos_text_.empty() && !hung_up_) {
-    [[maybe_unused]] const ssize_t n = ::write(fd_, dos_text_.data(), dos_text_.size());
+    output_.send(dos_text_);
+    if (!output_.finish_by(deadline)) output_.drop();
   }
+  output_.set_blocking(true);
   delscreen(screen_);
   screen_ = nullptr;
 }

@@ -2,12 +2,18 @@
 // The sysop's terminal as the PC's screen and keyboard, through ncursesw. It works on a terminal
 // descriptor of its own (the process's /dev/tty), never on standard input or output, so that a
 // caller's line on those stays untouched. The 80x25 cells are shown with CP437 as UTF-8 and the
-// PC attributes as colours, and ncurses sends only what changed. The terminal's bytes are read
-// when the clock's poll() finds the terminal readable, decoded into BIOS keys (KeyDecoder, with
-// the terminal's terminfo key strings) and reach the BIOS buffer as it has room. The
-// terminal is given back as it was found on every way out: restore(), the destructor, exit(), and
-// the fatal and terminating signals (an async-signal-safe handler puts the saved modes back and
-// writes the exit strings captured at start, then lets the signal take its course).
+// PC attributes as colours, and ncurses sends only what changed. The terminal never holds up the
+// door: ncurses writes into memory and TerminalOutput sends that as the terminal takes it. While
+// a frame's bytes still wait for the terminal, newer frames are not drawn but kept, the newest
+// over the older, and the newest is drawn once the terminal has taken the waiting bytes: a
+// terminal that falls behind gets the latest screen when it can take it, never a queue of old
+// ones. The terminal's modes are set here, not by ncurses, whose descriptor is the memory file
+// once it has started. The terminal's bytes are read when the clock's poll() finds the terminal
+// readable, decoded into BIOS keys (KeyDecoder, with the terminal's terminfo key strings) and
+// reach the BIOS buffer as it has room. The terminal is given back as it was found on every way
+// out: restore(), the destructor, exit(), and the fatal and terminating signals (an
+// async-signal-safe handler puts the saved modes back and writes the exit strings captured at
+// start, without blocking, then lets the signal take its course).
 #include <termios.h>
 
 #include <cstdint>
@@ -19,6 +25,7 @@
 
 #include "host/host_clock.hpp"
 #include "host/key_decoder.hpp"
+#include "host/terminal_output.hpp"
 #include "pc/key_queue.hpp"
 #include "pc/sysop_console.hpp"
 #include "pc/video.hpp"
@@ -47,41 +54,62 @@ class TerminalConsole : public pc::SysopConsole {
   void restore() override;
 
   // Gives the terminal to another program in the modes the sysop had it in, out of full-screen
-  // mode, and stops reading it and drawing on it; take_back() puts the door's modes back and
-  // draws the whole screen again, since the program has drawn over it.
+  // mode, with its writes blocking again and nothing of the door's still waiting to be sent, and
+  // stops reading it and drawing on it; take_back() puts the door's modes back and draws the
+  // whole screen again, since the program has drawn over it.
   void lend();
   void take_back();
   bool lent() const { return lent_; }
   // The descriptor of the sysop's terminal, for a program to run on it.
   int terminal_fd() const { return fd_; }
+  // The bytes of the screen that wait for the terminal to take them: at most a frame's.
+  std::size_t bytes_behind() const { return output_.held(); }
+
+  // The longest wait for a terminal that does not take the door's last bytes: at restore(), and
+  // when the terminal is lent. What it has not taken by then is dropped.
+  static constexpr std::uint64_t kGiveBackMs = 1500;
 
  private:
   enum class ColourMode { kSixteen, kEight, kMono };
 
   void start_terminal(const char* term_type);
+  [[noreturn]] void abandon_start(const std::string& reason);
   void choose_colours();
   short cell_pair(std::uint8_t attr) const;
   unsigned cell_attributes(std::uint8_t attr) const;
   void draw_row(int row);
   void show();
+  void send_output();
+  void catch_up();
+  void draw_frame(bool whole);
+  bool resize_to_window();
   void follow_resize();
-  void redraw_whole();
+  void leave_full_screen(std::uint64_t deadline_ms);
   void read_keys();
   void take_decoded();
   void watch_for_hang_up(bool got_any);
+  void note_hung_up();
 
   HostClock& clock_;
   int fd_;
-  std::FILE* file_ = nullptr;
+  int curses_fd_ = -1;         // ncurses' own descriptor: the memory file once it has started
+  std::FILE* file_ = nullptr;  // ncurses' stream on it
   ::screen* screen_ = nullptr;
-  termios saved_mode_{};
+  TerminalOutput output_;
+  termios saved_mode_{};  // the sysop's modes, as found
+  termios door_mode_{};   // the door's, for take_back()
   bool active_ = false;
   bool lent_ = false;
   bool hung_up_ = false;
   int idle_wakeups_ = 0;
   ColourMode colours_ = ColourMode::kMono;
-  std::vector<pc::Cell> shown_;       // the cells last drawn, row by row
-  std::pair<int, int> cursor_{0, 0};  // and the cursor's row and column
+  std::vector<pc::Cell> latest_;             // the newest frame, drawn or still to be drawn
+  std::pair<int, int> latest_cursor_{0, 0};  // and its cursor's row and column
+  bool frame_waiting_ = false;               // latest_ has not been drawn yet
+  bool whole_owed_ = false;                  // the whole screen is to be drawn again
+  bool beep_owed_ = false;                   // a beep is to be sent
+  std::vector<pc::Cell> shown_;              // the cells last drawn, row by row
+  std::pair<int, int> cursor_{0, 0};         // and the cursor's row and column
   pc::KeyQueue keys_;
   KeyDecoder keys_in_;
   std::vector<std::uint16_t> decoded_;  // keys the decoder gave, not yet queued

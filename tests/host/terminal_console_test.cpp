@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
 #include <string>
 
 #include "host/host_machine.hpp"
@@ -20,6 +25,29 @@
 
 namespace qpool::host {
 namespace {
+
+// A frame that differs from the frame before it in every cell, character and colour, with its
+// number in its first row.
+pc::Video numbered_frame(int number) {
+  pc::Video video;
+  for (int row = 0; row < pc::Video::kRows; ++row) {
+    for (int col = 0; col < pc::Video::kCols; ++col) {
+      video.set_cursor(row, col);
+      const int n = number + row + col;
+      video.write_char_attr(static_cast<std::uint8_t>('a' + n % 26),
+                            static_cast<std::uint8_t>(1 + n % 15 + ((n / 15) % 8) * 16), 1);
+    }
+  }
+  char label[16];
+  std::snprintf(label, sizeof label, "FRAME %04d", number);
+  video.set_cursor(0, 0);
+  for (const char* c = label; *c != '\0'; ++c) {
+    video.write_char_attr(static_cast<std::uint8_t>(*c), 0x07, 1);
+    video.set_cursor(0, video.cursor_col() + 1);
+  }
+  video.set_cursor(number % pc::Video::kRows, 40);
+  return video;
+}
 
 class TerminalConsoleTest : public ::testing::Test {
  protected:
@@ -55,6 +83,42 @@ class TerminalConsoleTest : public ::testing::Test {
   void type(std::string_view keys) {
     ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     for (int i = 0; i < 3; ++i) clock_.wait_until(clock_.now_ms() + 30);
+  }
+
+  // Lets the console's waits run while the terminal is read, until it has taken everything and
+  // nothing more comes; what it wrote meanwhile.
+  std::string read_until_caught_up() {
+    std::string bytes;
+    for (int quiet = 0; quiet < 3;) {
+      clock_.wait_until(clock_.now_ms() + 20);
+      const std::string got = drain();
+      bytes += got;
+      quiet = got.empty() && console_->bytes_behind() == 0 ? quiet + 1 : 0;
+    }
+    return bytes;
+  }
+
+  // Runs `step` on a thread of its own and gives it the console's bound (and a second) to end. A
+  // step that waits for a terminal nobody reads would wait for ever: it is then let go by reading
+  // the terminal until it has ended, and the test fails.
+  ::testing::AssertionResult within_bound(const std::function<void()>& step) {
+    auto running = std::async(std::launch::async, step);
+    const auto bound = std::chrono::milliseconds(TerminalConsole::kGiveBackMs + 1000);
+    if (running.wait_for(bound) == std::future_status::ready) {
+      return ::testing::AssertionSuccess();
+    }
+    while (running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) drain();
+    return ::testing::AssertionFailure() << "it waited for the terminal";
+  }
+
+  // Renders frames `first` to `last` with nobody reading the terminal; the most bytes held.
+  ::testing::AssertionResult render_unread(int first, int last, std::size_t* most_held = nullptr) {
+    return within_bound([&] {
+      for (int n = first; n <= last; ++n) {
+        console_->render(numbered_frame(n));
+        if (most_held) *most_held = std::max(*most_held, console_->bytes_behind());
+      }
+    });
   }
 
   std::vector<std::uint16_t> keys_taken() {
@@ -239,6 +303,82 @@ TEST_F(TerminalConsoleTest, RestoreGivesTheTerminalBackOnceAndLeavesTheMessagesR
                                                 << test::describe_modes(after);
   EXPECT_FALSE(screen_.alternate_screen());
   EXPECT_TRUE(screen_.shows("Cannot find GAME.CFG - Program Aborting"));
+}
+
+// Nobody reads the terminal: it takes a few pages and then nothing. Every render returns at once,
+// the bytes held never pass a frame's, and the terminal, once read, shows the newest frame
+// without the old ones in between.
+TEST_F(TerminalConsoleTest, ATerminalNobodyReadsNeverHoldsUpARenderAndGetsTheNewestFrameAfter) {
+  ASSERT_TRUE(render_unread(0, 0));  // a frame of more bytes than the terminal holds
+  const std::size_t one_frame = read_until_caught_up().size();
+  constexpr int kFrames = 300;
+  std::size_t most_held = 0;
+  ASSERT_TRUE(render_unread(1, kFrames, &most_held));
+  EXPECT_GT(console_->bytes_behind(), 0u);  // the terminal did fall behind
+  EXPECT_LE(most_held, 2 * one_frame);
+  const std::size_t read = read_until_caught_up().size();
+  EXPECT_TRUE(screen_.shows("FRAME 0300")) << screen_.text();
+  EXPECT_EQ(screen_.cell(2, 2).text, std::string(1, 'a' + (kFrames + 1 + 1) % 26));
+  EXPECT_EQ(screen_.cursor(), std::make_pair(1, 41));  // 300 % 25 = 0
+  EXPECT_LT(read, 20 * one_frame) << "frames queued: " << read / one_frame;
+}
+
+// While the terminal takes nothing, its watch does not wake the door: waits of 100 ms over half a
+// second are five or so, where a watch that fired without room would make them thousands.
+TEST_F(TerminalConsoleTest, AWaitSleepsWhileTheTerminalTakesNothing) {
+  ASSERT_TRUE(render_unread(0, 9));
+  ASSERT_GT(console_->bytes_behind(), 0u);
+  int waits = 0;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+       std::chrono::steady_clock::now() < end; ++waits) {
+    clock_.wait_until(clock_.now_ms() + 100);
+  }
+  EXPECT_LE(waits, 8);
+  EXPECT_GT(console_->bytes_behind(), 0u);
+}
+
+// A program lent the terminal finds nothing of the door's still to come, the sysop's modes and
+// writes that wait, within the bound, although the terminal took nothing; taken back, the
+// terminal shows the newest frame once it is read again.
+TEST_F(TerminalConsoleTest,
+       ATerminalNobodyReadsIsLentWithinTheBoundAndTakenBackWithTheNewestFrame) {
+  ASSERT_TRUE(render_unread(0, 9));
+  ASSERT_GT(console_->bytes_behind(), 0u);
+  ASSERT_TRUE(within_bound([this] { console_->lend(); }));
+  EXPECT_EQ(console_->bytes_behind(), 0u);
+  termios lent{};
+  tcgetattr(slave_, &lent);
+  EXPECT_TRUE(test::same_modes(before_, lent)) << test::describe_modes(lent);
+  EXPECT_EQ(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
+  console_->render(numbered_frame(10));  // the door goes on while the program runs
+  drain();
+  console_->take_back();
+  read_until_caught_up();
+  EXPECT_TRUE(screen_.alternate_screen());
+  EXPECT_TRUE(screen_.shows("FRAME 0010")) << screen_.text();
+  EXPECT_NE(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
+}
+
+// Beeps wait with the frame for a terminal that is behind, and the beeps of that time sound once.
+TEST_F(TerminalConsoleTest, BeepsWhileTheTerminalIsBehindSoundOnceItHasCaughtUp) {
+  ASSERT_TRUE(render_unread(0, 9));
+  ASSERT_GT(console_->bytes_behind(), 0u);
+  const std::size_t held = console_->bytes_behind();
+  for (int i = 0; i < 50; ++i) console_->beep();
+  EXPECT_EQ(console_->bytes_behind(), held);
+  drain();  // what the terminal held before the beeps
+  const std::string after = read_until_caught_up();
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 1) << after.size();
+}
+
+TEST_F(TerminalConsoleTest, RestoreOnATerminalNobodyReadsEndsWithinTheBoundWithTheModesBack) {
+  ASSERT_TRUE(render_unread(0, 9));
+  ASSERT_GT(console_->bytes_behind(), 0u);
+  ASSERT_TRUE(within_bound([this] { console_->restore(); }));
+  termios after{};
+  tcgetattr(slave_, &after);
+  EXPECT_TRUE(test::same_modes(before_, after)) << test::describe_modes(after);
+  EXPECT_EQ(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
 }
 
 TEST_F(TerminalConsoleTest, AHungUpTerminalIsLeftAlone) {

@@ -194,11 +194,21 @@ void LineRun::start_socket(const LineOptions& options) {
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     throw std::runtime_error("socketpair failed");
   }
+  int terminal = -1;
+  if (options.unread_terminal) {
+    winsize size{25, 80, 0, 0};
+    if (openpty(&terminal_master_, &terminal, nullptr, nullptr, &size) != 0) {
+      throw std::runtime_error("openpty");
+    }
+    close_on_exec(terminal_master_);
+    close_on_exec(terminal);
+  }
   const int err = make_errors_file(errors_);
   const ChildProgram child(options, {});
   pid_ = fork();
   if (pid_ == 0) {
-    setsid();  // no controlling terminal: nothing for a sysop's screen
+    setsid();  // no controlling terminal (nothing for a sysop's screen), unless the test gives one
+    if (terminal >= 0) ioctl(terminal, TIOCSCTTY, 0);
     dup2(pair[1], STDIN_FILENO);
     dup2(pair[1], STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
@@ -206,6 +216,7 @@ void LineRun::start_socket(const LineOptions& options) {
   }
   ::close(err);
   ::close(pair[1]);
+  if (terminal >= 0) ::close(terminal);
   caller_ = pair[0];
 }
 
@@ -262,6 +273,7 @@ LineRun::~LineRun() {
     waitpid(client_, nullptr, 0);
   }
   relay_.reset();
+  if (terminal_master_ >= 0) ::close(terminal_master_);
   std::filesystem::remove(errors_);
 }
 
@@ -328,6 +340,17 @@ bool LineRun::wait_for(std::string_view text, std::chrono::milliseconds timeout)
   while (!screen_.shows(text)) {
     if (Clock::now() >= deadline) return false;
     if (!read_some(std::chrono::milliseconds(50))) return screen_.shows(text);
+  }
+  return true;
+}
+
+bool LineRun::wait_for_bytes(std::string_view bytes, std::size_t from,
+                             std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (output_.find(bytes, from) == std::string::npos) {
+    if (Clock::now() >= deadline) return false;
+    if (!read_some(std::chrono::milliseconds(50)))
+      return output_.find(bytes, from) != std::string::npos;
   }
   return true;
 }

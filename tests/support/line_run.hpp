@@ -56,6 +56,10 @@ struct LineOptions {
   int handle = 11;
   // The door starts with SIGHUP ignored, as nohup and some BBSes start it.
   bool sighup_ignored = false;
+  // SOCKET_ON_STDIO: the door's controlling terminal is a pseudo-terminal of 80x25 whose master
+  // the test holds open and reads only when it asks (a BBS that hands the door a terminal nobody
+  // reads): the sysop's screen then goes where writes stop being taken after a few pages.
+  bool unread_terminal = false;
   std::filesystem::path program = QPOOL_BINARY;
 };
 
@@ -75,6 +79,10 @@ class LineRun {
   // Reads until the caller's screen shows `text`; false when the line closed or time ran out.
   bool wait_for(std::string_view text,
                 std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  // Reads until output() holds `bytes` at or after `from`; false when the line closed or time
+  // ran out.
+  bool wait_for_bytes(std::string_view bytes, std::size_t from,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(15));
   // Reads until the program has ended; kills it when it runs past `timeout`.
   PtyExit wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
@@ -85,6 +93,8 @@ class LineRun {
   // What the door wrote to standard error (read after wait_exit).
   std::string errors() const;
   pid_t pid() const { return pid_; }
+  // unread_terminal: the master of the door's controlling terminal, or -1.
+  int terminal_master() const { return terminal_master_; }
   // True when a pty is the caller's line: the modes below are then the pty's.
   bool on_pty() const { return pty_; }
   // The pty's modes as the door found them, and as it left them (read in wait_exit, while the
@@ -108,6 +118,7 @@ class LineRun {
   int unread_ = -1;    // CONNECT_BACK: the master of the pty nobody reads
   pid_t client_ = -1;  // the telnet lines: Debian's telnet client
   std::unique_ptr<TelnetRelay> relay_;
+  int terminal_master_ = -1;
   int slave_ = -1;  // PTY_DEVICE: held open, so the master reads nothing rather than EIO until
                     // the door has opened the device
   bool pty_ = false;
