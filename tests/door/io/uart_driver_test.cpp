@@ -575,6 +575,39 @@ TEST_F(UartDriver, CloseDrainsWhileTheLineMovesAndGivesUpOnALineThatTakesNothing
   }
 }
 
+// The call ended under the game (here a Ctrl-Break) while the line held output back: at close the
+// output still queued is thrown away, all but the bytes that end a sequence the caller's terminal
+// has begun, and the closing message follows at once. The far end takes nothing at first, so the
+// UART's FIFO holds the first byte and the ring the rest.
+TEST_F(UartDriver, CloseAfterAnEndedCallDropsTheQueuedOutputFromTheEndOfTheSequenceUnderWay) {
+  struct Case {
+    const char* name;
+    std::string queued;
+    std::string reaches_caller;
+  };
+  const Case cases[] = {
+      {"InAControlSequence", "\x1b[12;40HSTALE SCREEN", "\x1b[12;40H"},
+      {"AfterAnEscape",
+       "\x1b"
+       "7STALE",
+       "\x1b"
+       "7"},
+      {"InText", "x\x1b[2JSTALE", "x"},
+  };
+  for (const Case& k : cases) {
+    test::SimDoor fresh;
+    sim::SimLine& line = fresh.open_uart();
+    line.room = 0;
+    fresh.door.comm().comm_send_text(k.queued);
+    fresh.machine.pc().ctrl_break();
+    fresh.machine.clock().at(fresh.machine.clock().now_ms() + 200, [&] { line.room = SIZE_MAX; });
+    fresh.door.door_close();
+    EXPECT_EQ(line.sent,
+              k.reaches_caller + "\r\n\x1b[1;35mReturning to system, Please wait...      \r\n")
+        << k.name;
+  }
+}
+
 TEST_F(UartDriver, TheModemStatusAndTheCarrierComeFromTheModemStatusRegister) {
   sim::SimLine& line = open();
   EXPECT_EQ(comm().comm_carrier_present(), 1);
