@@ -67,7 +67,8 @@ std::unique_ptr<TtyWire> open_callers_line(const std::string& path);
 
 // A byte stream: a socket, or a descriptor to read and one to write. Its carrier is on until the
 // peer hangs up; CTS and DSR are always on. Dropping DTR closes the line. The descriptors are
-// not closed by the wire unless it was given them to own.
+// not closed by the wire unless it was given them to own. End of file on it is said on standard
+// error, once.
 class StreamWire : public LineWire {
  public:
   StreamWire(int in_fd, int out_fd, bool owned);
@@ -87,6 +88,7 @@ class StreamWire : public LineWire {
 
  private:
   void note_error(int error);
+  void note_end_of_file();
 
   int in_fd_;
   int out_fd_;
