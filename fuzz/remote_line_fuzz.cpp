@@ -1,7 +1,8 @@
 // Any bytes from the caller through our UART driver's receive handler and door_get_remote_key,
 // on the simulated machine: floods, NULs with and without scan codes, XOFF/XON and Ctrl-K storms,
-// 0FFh. The receive ring never holds more than 96 bytes and the transmit ring never more than
-// 2047, no remote byte reaches the sysop's keys, and the call closes.
+// 0FFh. The receive ring never holds more than its 128 bytes; on a line that honours RTS, never
+// more than 96 and the UART's FIFO that was on its way when RTS dropped. The transmit ring never
+// holds more than 2047, no remote byte reaches the sysop's keys, and the call closes.
 //
 // The first byte chooses the chip (bit 0: a 16450), whether the line honours RTS (bit 1),
 // whether the door sends between reads (bit 2), the chunk size (bits 3-5) and the reads per
@@ -70,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   door.comm().comm_open(1);
   check(st.port_open == 1);
 
-  const qpool::door::UartDriver& uart = door.comm().uart();
+  using qpool::door::UartDriver;
+  const UartDriver& uart = door.comm().uart();
+  const std::size_t most_received =
+      o.honours_rts ? UartDriver::kRxStop + Uart16550::kFifoSize : UartDriver::kRxRingSize;
   std::size_t sent = 0;
   for (std::size_t at = 0; at < stream.size(); at += o.chunk) {
     line.type(std::string_view(stream).substr(at, o.chunk));
@@ -78,13 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < o.reads; ++i) {
       const std::uint16_t key = door.door_inkey();
       check(key <= 0xFF);
-      check(uart.rx_ring().count <= qpool::door::UartDriver::kRxStop);
+      check(uart.rx_ring().count <= most_received);
     }
     if (o.door_sends && sent < kMostSent) {
       door.door_puts("ok ");
       sent += 3;
     }
-    check(uart.tx_ring().count <= qpool::door::UartDriver::kTxCapacity);
+    check(uart.tx_ring().count <= UartDriver::kTxCapacity);
   }
   while (door.comm().comm_rx_count() != 0) door.door_get_remote_key();
   check(st.call_ended == 0);

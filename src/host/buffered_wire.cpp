@@ -13,9 +13,13 @@ namespace {
 constexpr std::size_t kSendAt = 4096;
 // Output held this long while the program runs on without waiting is sent at the next step.
 constexpr std::uint64_t kHoldMs = 2;
-// How long the last output (before DTR drops, or when the wire goes) may wait for a line that
-// takes nothing before it is given up.
-constexpr std::uint64_t kLastOutputPatienceMs = 10'000;
+// The last output (before DTR drops, or when the wire goes) is given up once the line has taken
+// nothing for this long: counted from the line's last move, so a line the door's drain has just
+// waited on in vain is not waited on again. A line that moves is given this much in all.
+constexpr std::uint64_t kLastOutputPatienceMs = 1'000;
+constexpr std::uint64_t kLastOutputLimitMs = 10'000;
+// The held output is compacted once this much of its front has left.
+constexpr std::size_t kCompactAt = 4096;
 // The modem lines may cost a system call; the driver reads them for every byte it sends, so a
 // sample serves for this long. The carrier watch samples every half second.
 constexpr std::uint64_t kSampleMs = 5;
@@ -40,20 +44,26 @@ BufferedWire::~BufferedWire() {
   clock_.remove_before_wait(this);
 }
 
-// While the line is behind (the last flush left bytes), nothing more is taken: the UART keeps
-// its FIFO and the driver its ring, where the caller's XOFF and the CTS line still hold them.
+// While the line is behind (the last flush left bytes), only what fits below kSendAt is taken:
+// the rest stays in the UART's FIFO and the driver's ring, where the caller's XOFF and the CTS
+// line still hold it, and leaves them as the line takes bytes.
 std::size_t BufferedWire::send(std::span<const std::uint8_t> bytes) {
   if (line_->hung_up()) return bytes.size();  // gone: dropped, as a modem without carrier does
-  if (line_behind_) return 0;
-  if (held() == 0) held_since_ms_ = clock_.last_ms();
+  std::size_t take = bytes.size();
+  if (line_behind_) take = std::min(take, kSendAt - std::min(kSendAt, held()));
+  if (take == 0) return 0;
+  if (held() == 0) {
+    held_since_ms_ = clock_.last_ms();
+    moved_at_ms_ = held_since_ms_;
+  }
   sent_since_step_ = true;
   if (stream_) {
-    stream_->to_line(bytes, out_);
+    stream_->to_line(bytes.first(take), out_);
   } else {
-    out_.insert(out_.end(), bytes.begin(), bytes.end());
+    out_.insert(out_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
   }
   if (held() >= kSendAt) flush();
-  return bytes.size();
+  return take;
 }
 
 // A line that is behind is tried again when a wait finds it writable, not at every step.
@@ -64,14 +74,22 @@ void BufferedWire::step() {
 }
 
 void BufferedWire::flush() {
+  if (!line_behind_) send_held();
+}
+
+void BufferedWire::send_held() {
   if (held() == 0) return;
   while (held() != 0) {
     const std::size_t n = line_->send(std::span(out_).subspan(out_sent_));
     if (n == 0) break;
     out_sent_ += n;
+    moved_at_ms_ = clock_.last_ms();
   }
   if (held() == 0 || line_->hung_up()) {
     out_.clear();
+    out_sent_ = 0;
+  } else if (out_sent_ >= kCompactAt) {
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(out_sent_));
     out_sent_ = 0;
   }
   held_since_ms_ = clock_.last_ms();
@@ -79,19 +97,21 @@ void BufferedWire::flush() {
   watch_output(line_behind_);
 }
 
-// Waits for the line to take everything, for a while at most.
+// Waits for the line to take everything, while it moves and for a while at most.
 void BufferedWire::send_all() {
-  flush();
-  const std::uint64_t give_up = clock_.now_ms() + kLastOutputPatienceMs;
-  while (held() != 0 && !line_->hung_up() && clock_.now_ms() < give_up) {
+  send_held();
+  const std::uint64_t limit = clock_.now_ms() + kLastOutputLimitMs;
+  while (held() != 0 && !line_->hung_up() && clock_.now_ms() < limit &&
+         clock_.last_ms() - moved_at_ms_ < kLastOutputPatienceMs) {
     pollfd p{line_->send_fd(), POLLOUT, 0};
     ::poll(&p, 1, 100);
-    flush();
+    clock_.now_ms();
+    send_held();
   }
 }
 
 void BufferedWire::watch_output(bool on) {
-  clock_.watch_output(line_->send_fd(), on, [this] { flush(); });
+  clock_.watch_output(line_->send_fd(), on, [this] { send_held(); });
 }
 
 void BufferedWire::watch_input() {

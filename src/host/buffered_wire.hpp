@@ -5,11 +5,13 @@
 // program waits or asks the keyboard for a key, when a few kilobytes are held, once they have
 // been held for a moment while the program runs on, before DTR drops, and when the wire goes.
 // Bytes are never reordered or dropped while the line is there; a line that cannot take them all
-// yet takes nothing more from the UART until it has, and is watched, so a waiting door sends the
-// rest as soon as it can. What arrives is read in blocks when the host's wait finds the line
-// readable and handed to the UART as its FIFO has room; the line is watched only while that
-// block has been taken, so a wait is never woken by bytes nobody takes yet. While the door holds
-// RTS low (its receive ring is full) the caller's bytes stay on the line, as a modem keeps them.
+// yet is watched, so a waiting door sends the rest as soon as it can, and meanwhile the wire takes
+// from the UART only as the line moves (it never holds more than a few kilobytes), so the
+// driver's own ring moves at the line's pace and its waits see a slow line move. What arrives is
+// read in blocks when the host's wait finds the line readable and handed to the UART as its FIFO
+// has room; the line is watched only while that block has been taken, so a wait is never woken by
+// bytes nobody takes yet. While the door holds RTS low (its receive ring is full) the caller's
+// bytes stay on the line, as a modem keeps them.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -45,7 +47,8 @@ class BufferedWire : public pc::Wire {
   bool hung_up() const override { return line_->hung_up(); }
   bool hang_up_wakes() const override { return line_->hang_up_wakes(); }
 
-  // Sends what is held, as far as the line takes it now.
+  // Sends what is held, as far as the line takes it now. A line that is behind is not tried
+  // again here: the host's wait tries it as soon as it has room.
   void flush() override;
   // Bytes sent to the wire that have not reached the line yet.
   std::size_t held() const { return out_.size() - out_sent_; }
@@ -54,6 +57,7 @@ class BufferedWire : public pc::Wire {
   LineWire& line() { return *line_; }
 
  private:
+  void send_held();
   void send_all();
   void before_wait();
   void watch_input();
@@ -68,7 +72,8 @@ class BufferedWire : public pc::Wire {
   std::vector<std::uint8_t> out_;
   std::size_t out_sent_ = 0;  // the front of out_ that has already left
   std::uint64_t held_since_ms_ = 0;
-  bool line_behind_ = false;  // the last flush left bytes the line could not take
+  bool line_behind_ = false;       // the last flush left bytes the line could not take
+  std::uint64_t moved_at_ms_ = 0;  // when the line last took a byte, or was last found idle
   std::array<std::uint8_t, 4096> in_{};
   std::size_t in_next_ = 0;
   std::size_t in_end_ = 0;

@@ -191,8 +191,9 @@ void HostMachine::note_shutdown() {
 
 // Puts the F8 in the buffer once it has room (a buffer full of the sysop's keys takes it when the
 // door has read one of them); true once it has waited unread past its patience, so that a door
-// that reads no key for a while (a pause, a long save) does not run on after the BBS asked it to
-// end: the call is then broken off as by Ctrl-Break.
+// that reads no key for a while (a pause, a long save, a send to a caller who has stopped
+// reading) does not run on after the BBS asked it to end: the call is then broken off by a
+// Ctrl-Break, which takes the F8 still waiting, so the caller reads the sysop's closing message.
 bool HostMachine::sysop_exit_unread() {
   if (!sysop_exit_since_ms_) return false;
   pc::Keyboard& keyboard = pc_.keyboard();

@@ -187,6 +187,7 @@ StreamWire::StreamWire(int in_fd, int out_fd, bool owned)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       owned_(owned),
+      named_in_fd_(in_fd),
       in_is_socket_(is_socket(in_fd)),
       out_is_socket_(is_socket(out_fd)) {
   if (owned_ || in_is_socket_ || out_is_socket_ || !reopenable(in_fd) || !reopenable(out_fd)) {
@@ -248,11 +249,21 @@ std::size_t StreamWire::receive(std::span<std::uint8_t> room) {
   }
   if (n > 0) return static_cast<std::size_t>(n);
   if (n == 0) {
-    hung_up_ = true;
+    note_end_of_file();
   } else {
     note_error(errno);
   }
   return 0;
+}
+
+// The caller has gone, or was never there (a BBS that left standard input at /dev/null): either
+// way the call ends as a lost carrier, and the sysop reads which line gave out.
+void StreamWire::note_end_of_file() {
+  hung_up_ = true;
+  const std::string which = named_in_fd_ == STDIN_FILENO
+                                ? "standard input"
+                                : "descriptor " + std::to_string(named_in_fd_);
+  std::fprintf(stderr, "qpool: the caller's line (%s) gave end of file\n", which.c_str());
 }
 
 pc::ModemLines StreamWire::modem_lines() {

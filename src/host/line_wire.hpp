@@ -67,10 +67,11 @@ std::unique_ptr<TtyWire> open_callers_line(const std::string& path);
 
 // A byte stream: a socket, or a descriptor to read and one to write. Its carrier is on until the
 // peer hangs up; CTS and DSR are always on. Dropping DTR closes the line. The descriptors are
-// not closed by the wire unless it was given them to own. A terminal or a pipe shared with the BBS
-// (standard input and output) is opened again through /proc for the wire's own use, so that it
-// can be read and written without blocking while the BBS's descriptor keeps its flags: a screen
-// then leaves in one write, not in pieces small enough that a blocking write could never stall.
+// not closed by the wire unless it was given them to own. End of file on it is said on standard
+// error, once. A terminal or a pipe shared with the BBS (standard input and output) is opened again
+// through /proc for the wire's own use, so that it can be read and written without blocking while
+// the BBS's descriptor keeps its flags: a screen then leaves in one write, not in pieces small
+// enough that a blocking write could never stall.
 class StreamWire : public LineWire {
  public:
   StreamWire(int in_fd, int out_fd, bool owned);
@@ -90,11 +91,13 @@ class StreamWire : public LineWire {
 
  private:
   void note_error(int error);
+  void note_end_of_file();
 
   int in_fd_;
   int out_fd_;
   bool owned_;
   bool reopened_ = false;  // in_fd_ and out_fd_ are the wire's own, opened without blocking
+  int named_in_fd_;        // the descriptor the line was given as, for what is said of it
   bool in_is_socket_;
   bool out_is_socket_;
   bool hung_up_ = false;

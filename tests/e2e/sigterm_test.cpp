@@ -1,11 +1,14 @@
 // SIGTERM (a BBS shutting down) on a node without a sysop's terminal: the real door ends the call
-// as the sysop's F8 does, with the sysop's closing message, or as Ctrl-Break does when it is in
-// the middle of something that reads no key.
+// as the sysop's F8 does, with the sysop's closing message, also when it is in the middle of
+// something that reads no key (the Ctrl-Break that follows then takes the F8).
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "support/drop_file_text.hpp"
 #include "support/line_run.hpp"
@@ -46,22 +49,40 @@ TEST_F(Sigterm, AtAPromptItIsTheSysopsF8) {
   EXPECT_EQ(run.output().find(kNormalClose), std::string::npos);
 }
 
-// The title screen is a pause of seconds that reads no key: the F8 is not left waiting there. The
-// closing message is the sysop's when the door happens to read the F8 on its way out.
-TEST_F(Sigterm, DuringAPauseTheCallIsBrokenOffAsByCtrlBreak) {
-  LineRun run(options());
+// The title screen is a pause of seconds that reads no key, so the F8 waits unread and a
+// Ctrl-Break follows it: the call ends as the F8 ends it, with the sysop's closing message, and
+// at once, without sitting out the pause; on the FOSSIL line and on our UART's alike.
+struct PauseLine {
+  const char* name;
+  std::vector<std::string> args;
+  CallerLine line;
+};
+void PrintTo(const PauseLine& line, std::ostream* out) { *out << line.name; }
+
+class SigtermDuringAPause : public Sigterm, public ::testing::WithParamInterface<PauseLine> {};
+
+TEST_P(SigtermDuringAPause, EndsTheCallWithTheSysopsMessageWithin4s) {
+  LineRun run({.dir = dir_.path, .args = GetParam().args, .env = {}, .line = GetParam().line});
   ASSERT_TRUE(run.wait_for("p r e s e n t s", 30s)) << run.screen().text() << run.errors();
   const auto start = std::chrono::steady_clock::now();
   run.send_signal(SIGTERM);
   const PtyExit end = run.wait_exit(15s);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
   EXPECT_TRUE(end.exited) << "signal " << end.signal;
   EXPECT_EQ(end.code, 1) << run.errors();
-  const bool closed = run.output().find(kNormalClose) != std::string::npos ||
-                      run.output().find(kSysopClose) != std::string::npos;
-  EXPECT_TRUE(closed) << run.output();
+  EXPECT_NE(run.output().find(std::string("\r\n\a") + std::string(kSysopClose)), std::string::npos)
+      << run.output();
+  EXPECT_EQ(run.output().find(kNormalClose), std::string::npos);
   EXPECT_FALSE(run.screen().shows("M A I N     M E N U")) << run.screen().text();
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, SigtermDuringAPause,
+                         ::testing::Values(PauseLine{"FossilOnASocket",
+                                                     {"DOOR.SYS", "PORT:F:1"},
+                                                     CallerLine::SOCKET_ON_STDIO},
+                                           PauseLine{
+                                               "UartOnAPty", {"DOOR.SYS"}, CallerLine::PTY_DEVICE}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qpool::test

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qpool::host {
 namespace {
@@ -112,6 +113,49 @@ TEST_F(BufferedWireTest, TheWireSendsWhatItHoldsWhenItGoes) {
   EXPECT_EQ(arrived(), "Thanks for playing");
 }
 
+// The caller stops reading while the door closes. The wire's last output is not waited on once
+// the line has taken nothing for a second: the door's drain has just waited on it, and a BBS that
+// sent SIGTERM kills the door a few seconds later.
+TEST_F(BufferedWireTest, TheLastOutputIsNotWaitedOnForALineThatHasTakenNothingForASecond) {
+  std::string all;
+  while (all.size() < 200'000) all += "row " + std::to_string(all.size()) + "\r\n";
+  std::size_t offered = 0;
+  for (std::size_t n = 1; n != 0 && offered < all.size(); offered += n) {
+    n = send(std::string_view(all).substr(offered, 16));
+  }
+  ASSERT_GT(wire_->held(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  clock_.now_ms();
+  const auto start = std::chrono::steady_clock::now();
+  wire_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+}
+
+// A line that moves, however slowly, gets all of it.
+TEST_F(BufferedWireTest, TheLastOutputOfALineThatMovesSlowlyLeavesWhole) {
+  std::string all;
+  while (all.size() < 200'000) all += "row " + std::to_string(all.size()) + "\r\n";
+  std::size_t offered = 0;
+  for (std::size_t n = 1; n != 0 && offered < all.size(); offered += n) {
+    n = send(std::string_view(all).substr(offered, 16));
+  }
+  std::string got;
+  std::thread reader([&] {
+    char buffer[8192];
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const ssize_t n = ::recv(caller_, buffer, sizeof buffer, 0);
+      if (n <= 0) return;
+      got.append(buffer, static_cast<std::size_t>(n));
+      if (got.size() >= offered) return;
+    }
+  });
+  wire_.reset();
+  reader.join();
+  EXPECT_EQ(got.size(), offered);
+  EXPECT_TRUE(got == all.substr(0, offered));
+}
+
 TEST_F(BufferedWireTest, InputIsReadInBlocksAndHandedOutAsThereIsRoom) {
   std::string typed;
   for (int i = 0; i < 100; ++i) typed += static_cast<char>('A' + i % 26);
@@ -162,6 +206,84 @@ TEST_F(BufferedWireTest, BytesReadAheadKeepTheWaitAwakeOnlyWhileTheUartTakesThem
   std::size_t got = 16;
   for (std::size_t n; (n = wire_->receive(fifo)) != 0;) got += n;
   EXPECT_EQ(got, 200u);
+}
+
+// A line that counts what it is offered: it takes `room` bytes and then nothing, and it is
+// written to through a socket whose other end the test reads, so that the host's wait sees it
+// writable only when the test makes room.
+class CountingLine : public LineWire {
+ public:
+  CountingLine() {
+    int pair[2];
+    socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair);
+    fd_ = pair[0];
+    peer = pair[1];
+    const std::string fill(4096, 'f');
+    while (::send(fd_, fill.data(), fill.size(), MSG_DONTWAIT) > 0) {
+    }
+  }
+  ~CountingLine() override {
+    ::close(fd_);
+    ::close(peer);
+  }
+  std::size_t send(std::span<const std::uint8_t> bytes) override {
+    ++sends;
+    const std::size_t n = std::min(bytes.size(), room);
+    room -= n;
+    taken += n;
+    return n;
+  }
+  std::size_t receive(std::span<std::uint8_t>) override { return 0; }
+  pc::ModemLines modem_lines() override { return {.cts = true, .dsr = true, .dcd = true}; }
+  void set_dtr(bool) override {}
+  void set_rts(bool) override {}
+  int wait_fd() const override { return fd_; }
+  int send_fd() const override { return fd_; }
+  bool hang_up_wakes() const override { return true; }
+  bool hung_up() const override { return false; }
+  void hang_up() override {}
+  // Empties the socket, so that the host's next wait finds the line writable.
+  void make_room() {
+    char buffer[65536];
+    while (::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+  }
+
+  std::size_t room = 0;
+  std::size_t sends = 0;
+  std::size_t taken = 0;
+  int peer = -1;
+
+ private:
+  int fd_ = -1;
+};
+
+// A line that takes nothing is not tried again at every wait, key poll or step (each try would
+// be a failing write), only when the host's wait finds it writable; and then the wire takes from
+// the UART as far as the line has taken, so the driver's ring moves at the line's pace.
+TEST(BufferedWireBehind, ALineThatIsBehindIsTriedWhenItHasRoomAndTakesAsItMoves) {
+  HostClock clock;
+  auto owned = std::make_unique<CountingLine>();
+  CountingLine& line = *owned;
+  BufferedWire wire(clock, std::move(owned));
+  const std::vector<std::uint8_t> block(5000, 'x');
+  EXPECT_EQ(wire.send(block), 5000u);  // past 4 KB: a flush, which the line refuses
+  EXPECT_EQ(line.sends, 1u);
+  for (int i = 0; i < 20; ++i) {
+    wire.flush();
+    wire.step();
+    clock.wait_until(clock.now_ms() + 1);
+  }
+  EXPECT_EQ(line.sends, 1u) << "tried again while it had no room";
+  EXPECT_EQ(wire.send(block), 0u) << "the UART keeps its bytes";
+
+  line.room = 1500;
+  line.make_room();
+  clock.wait_until(clock.now_ms() + 50);
+  EXPECT_EQ(line.taken, 1500u);
+  EXPECT_EQ(wire.held(), 3500u);
+  EXPECT_EQ(wire.send(block), 596u) << "taken up to 4 KB held";
+  line.room = SIZE_MAX;  // the wire's last output leaves at once
 }
 
 }  // namespace

@@ -198,6 +198,55 @@ TEST(StreamWire, APipePairIsALineUntilItsWriterCloses) {
   ::close(from_door[1]);
 }
 
+// A BBS that left standard input at /dev/null, or a caller's side that closed: the first read
+// finds end of file, the carrier drops, and standard error says once which line gave out.
+TEST(StreamWire, EndOfFileIsAHangUpThatStandardErrorNamesOnce) {
+  struct Case {
+    const char* name;
+    bool standard_input;
+  };
+  for (const Case& k :
+       {Case{"DevNullAsStandardInput", true}, Case{"PipeWhoseWriterClosed", false}}) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    int in = -1;
+    int saved_stdin = -1;
+    if (k.standard_input) {
+      saved_stdin = ::dup(STDIN_FILENO);
+      const int null = ::open("/dev/null", O_RDONLY);
+      ASSERT_EQ(::dup2(null, STDIN_FILENO), STDIN_FILENO);
+      ::close(null);
+      in = STDIN_FILENO;
+    } else {
+      int to_door[2];
+      ASSERT_EQ(pipe(to_door), 0);
+      ::close(to_door[1]);
+      in = to_door[0];
+    }
+    testing::internal::CaptureStderr();
+    {
+      StreamWire wire(in, out[1], false);
+      std::uint8_t room[8];
+      EXPECT_EQ(wire.receive(room), 0u) << k.name;
+      EXPECT_EQ(wire.receive(room), 0u) << k.name;
+      EXPECT_TRUE(wire.hung_up()) << k.name;
+      EXPECT_FALSE(wire.modem_lines().dcd) << k.name;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line =
+        k.standard_input ? "standard input" : "descriptor " + std::to_string(in);
+    EXPECT_EQ(said, "qpool: the caller's line (" + line + ") gave end of file\n") << k.name;
+    if (k.standard_input) {
+      ::dup2(saved_stdin, STDIN_FILENO);
+      ::close(saved_stdin);
+    } else {
+      ::close(in);
+    }
+    ::close(out[0]);
+    ::close(out[1]);
+  }
+}
+
 TEST(StreamWire, AFullPipeTakesWhatFitsAndNeverBlocks) {
   int from_door[2];
   int to_door[2];

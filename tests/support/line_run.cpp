@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -385,6 +386,36 @@ PtyExit LineRun::wait_exit(std::chrono::milliseconds timeout) {
     end.signal = WTERMSIG(status_);
   }
   return end;
+}
+
+bool LineRun::ended_within(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid_) {
+      return true;
+    }
+    if (reaped_) return true;
+    if (Clock::now() >= deadline) return false;
+    ::usleep(5'000);
+  }
+}
+
+// Fields 14 and 15 of /proc/PID/stat, user and system time in clock ticks; an ended program not
+// yet collected still has them.
+long LineRun::cpu_ms() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t after_name = stat.rfind(')');
+  if (after_name == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(after_name + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stol(field);
+  }
+  return ticks * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 bool LineRun::session_gone() const { return kill(-pid_, 0) != 0 && errno == ESRCH; }

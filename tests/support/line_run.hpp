@@ -85,6 +85,12 @@ class LineRun {
                       std::chrono::milliseconds timeout = std::chrono::seconds(15));
   // Reads until the program has ended; kills it when it runs past `timeout`.
   PtyExit wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // Waits up to `timeout` for the program to end without reading the line (a caller who has
+  // stopped reading); true when it has. It is left to wait_exit to collect.
+  bool ended_within(std::chrono::milliseconds timeout);
+  // The processor time the program has used so far (while it runs, or once ended_within saw it
+  // end), in milliseconds.
+  long cpu_ms() const;
 
   const VtermScreen& screen() const { return screen_; }
   const std::string& output() const { return output_; }

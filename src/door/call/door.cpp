@@ -213,10 +213,20 @@ void Door::show_end_message(bool to_caller) {
 }
 
 void Door::door_close() {
+  // The caller's minutes are counted no more: the close's own key polls (in the drain) would find
+  // them used up again and end the drain before the closing message had left.
+  state_.time_limit_counted = 0;
+  set_time_check({});
   if (kind_row(call.drop_file_kind).keeps_image()) write_back_pcboard(call);
-  // A blocked transmitter's queued output is thrown away, so the close cannot wait on it.
-  if (state_.tx_blocked == 1) comm_.comm_discard_output();
   const bool caller_there = state_.remote_down == 0;
+  if (state_.tx_blocked == 1) {
+    // A blocked transmitter's queued output is thrown away, so the close cannot wait on it.
+    comm_.comm_discard_output();
+  } else if (state_.call_ended == 1 && caller_there) {
+    // The call ended under the game (the sysop, the time, a signal): the rest of the screen it
+    // was sending goes, and the caller reads at once why the call ended.
+    comm_.comm_drop_queued_output();
+  }
   if (caller_there) {
     door_newline();
     if (state_.color_enabled != 0) door_set_color(static_cast<std::int16_t>(call.exit_color));
@@ -230,9 +240,18 @@ void Door::door_close() {
   state_.call_ended = 0;
   comm_.comm_close();
   state_.call_ended = ended;
-  state_.time_limit_counted = 0;
-  set_time_check({});
   open_ = false;
+}
+
+// Keys typed meanwhile stay queued for the next key read. A call that has ended (a hang-up, a
+// Ctrl-Break, the sysop's F8) has nobody waiting for the screen, so the pause ends with it.
+void Door::pause_seconds(unsigned seconds) {
+  pc::Clock& clock = pc_.clock();
+  const std::uint64_t end = clock.now_ms() + seconds * 1000ULL;
+  for (std::uint64_t now = clock.now_ms(); state_.call_ended != 1 && now < end;
+       now = clock.now_ms()) {
+    pc_.wait_for_event(static_cast<unsigned>(end - now));
+  }
 }
 
 // A socket, a pipe or a pty without modem lines has nobody to hear the off-hook commands.

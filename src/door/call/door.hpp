@@ -68,8 +68,9 @@ class Door : private DoorParts, public DoorOutput, public DoorInput {
   // is open.
   void dos_write(std::string_view text);
   void dos_clear_screen() { dos_write("\x1b[2J"); }
-  // A pause of whole seconds; keys typed meanwhile stay queued.
-  void pause_seconds(unsigned seconds) { pc_.pause_seconds(seconds); }
+  // A pause of whole seconds; keys typed meanwhile stay queued. It ends early once the call has
+  // ended.
+  void pause_seconds(unsigned seconds);
 
   CallerInfo caller;
   CallState call;

@@ -1,5 +1,6 @@
 #include "door/io/comm.hpp"
 
+#include "pc/bios_keys.hpp"
 #include "text/until_nul.hpp"
 
 namespace qpool::door {
@@ -57,9 +58,30 @@ void Comm::comm_discard_output() {
   pc_.enable_interrupts();
 }
 
+void Comm::comm_drop_queued_output() {
+  if (line_ == &uart_) uart_.drop_queued_output();
+}
+
 void Comm::install_break_hook() {
   previous_break_ = pc_.dos_get_vector(pc::Pc::kBreakVector);
-  pc_.dos_set_vector(pc::Pc::kBreakVector, [this](pc::Regs&) { state_.call_ended = 1; });
+  pc_.dos_set_vector(pc::Pc::kBreakVector, [this](pc::Regs&) { on_ctrl_break(); });
+}
+
+// Ctrl-Break ends the call and leaves its reason as it was. But a sysop's F8 that no key poll has
+// read yet (the door was in a pause, or a save) is the reason the sysop gave first: it is taken
+// now, and the call ends as that F8 ends it, with the sysop's closing message. So does a BBS's
+// SIGTERM, whose F8 is followed by a Ctrl-Break when the door reads no key in time.
+void Comm::on_ctrl_break() {
+  if (sysop_key_ && sysop_exit_unread()) sysop_key_(pc_.bios_read_key());
+  state_.call_ended = 1;
+}
+
+// True when the next key in the BIOS buffer is F8.
+bool Comm::sysop_exit_unread() {
+  pc::Regs regs;
+  regs.ax = pc::request(pc::bios_keyboard::kKeyWaiting);
+  pc_.int86(pc::Pc::kKeyboardVector, regs);
+  return !regs.zero && regs.ax == pc::bios_keys::kF8;
 }
 
 void Comm::remove_hooks() {

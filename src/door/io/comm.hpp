@@ -54,6 +54,11 @@ class Comm {
   // Throws queued output away and lifts an XOFF, so that closing a blocked line cannot wait on
   // it.
   void comm_discard_output();
+  // Throws away the output our UART still has queued, except what finishes an escape sequence the
+  // caller's terminal has begun to receive: a call that has ended tells the caller so at once,
+  // rather than after the rest of a screen (or never, on a line whose caller has stopped
+  // reading). A FOSSIL driver's buffer is the driver's own.
+  void comm_drop_queued_output();
   // False when the caller's line has no modem behind it (a socket, a pipe, a pty): there is
   // nobody to take it off hook.
   bool comm_modem_on_line() const { return line_->modem_on_line(); }
@@ -70,6 +75,10 @@ class Comm {
 
   // The keyboard poll that output waits and drains run.
   void set_key_poll(std::function<void()> poll) { context_.key_poll = std::move(poll); }
+  // The sysop's key dispatch, for the F8 a Ctrl-Break finds unread (see on_ctrl_break).
+  void set_sysop_key(std::function<bool(std::uint16_t)> dispatch) {
+    sysop_key_ = std::move(dispatch);
+  }
 
   // Our UART's driver, whether or not it is the line of this call.
   const UartDriver& uart() const { return uart_; }
@@ -79,6 +88,8 @@ class Comm {
  private:
   bool sending() const { return !(state_.local_mode & 1) && (state_.port_open & 1); }
   void install_break_hook();
+  void on_ctrl_break();
+  bool sysop_exit_unread();
   void remove_hooks();
 
   pc::Pc& pc_;
@@ -90,6 +101,7 @@ class Comm {
   UartDriver uart_;
   SerialLine* line_ = &none_;
   pc::Handler previous_break_;
+  std::function<bool(std::uint16_t)> sysop_key_;
   DoorTick tick_;
 };
 

@@ -33,8 +33,10 @@ class DoorInput {
   void set_status_refresh(std::function<void()> refresh) {
     hooks_.refresh_status = std::move(refresh);
   }
+  // The sysop's keys also reach the line's Ctrl-Break, which takes an F8 it finds unread.
   void set_sysop_key(std::function<bool(std::uint16_t)> dispatch) {
     hooks_.sysop_key = std::move(dispatch);
+    comm_.set_sysop_key(hooks_.sysop_key);
   }
 
   std::uint16_t door_inkey();

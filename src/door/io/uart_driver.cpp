@@ -1,5 +1,7 @@
 #include "door/io/uart_driver.hpp"
 
+#include <algorithm>
+
 #include "pc/pic8259.hpp"
 #include "pc/uart16550.hpp"
 
@@ -28,9 +30,9 @@ constexpr std::uint8_t kLsrDataReady = 0x01;
 constexpr std::uint8_t kLsrErrors = 0x1E;
 constexpr std::uint8_t kLsrThrEmpty = 0x20;
 
-constexpr std::uint8_t kMcrRunning = 0x0B;      // DTR, RTS and OUT2
-constexpr std::uint8_t kMcrKeepOnClose = 0x09;  // DTR and OUT2: RTS off after a lost line
-constexpr std::uint8_t kMcrLowerDtr = 0xF4;     // DTR, RTS and OUT2 off
+constexpr std::uint8_t kMcrRunning = 0x0B;   // DTR, RTS and OUT2
+constexpr std::uint8_t kMcrRtsOff = 0x09;    // DTR and OUT2, RTS off
+constexpr std::uint8_t kMcrLowerDtr = 0xF4;  // DTR, RTS and OUT2 off
 
 constexpr std::uint8_t kCtrlK = 0x0B;
 constexpr std::uint8_t kXoff = 0x13;
@@ -38,6 +40,9 @@ constexpr std::uint8_t kXoff = 0x13;
 constexpr std::uint16_t kBurstWithFifo = 15;
 constexpr unsigned kDrainStepMs = 55;
 constexpr int kDrainCycles = 5;
+// A line free to send that takes nothing for this many drain steps in a row (about 0.8 s) is
+// given up: far longer than a slow modem needs for a byte, or for the UART's FIFO.
+constexpr std::uint16_t kStuckSteps = 15;
 constexpr unsigned kXoffWaitMs = 200;
 constexpr std::uint16_t kXoffTriesWhenEmpty = 200;
 // A wait that finds nothing moving gives the time up until the line or the keyboard has news, a
@@ -146,7 +151,7 @@ void UartDriver::close() {
   in(kData);
   out(kLineControl, saved_lcr_);
   // After a lost line RTS stays down, so the modem holds anything more it gets.
-  out(kModemControl, (st.remote_down & 1) ? saved_mcr_ & kMcrKeepOnClose : saved_mcr_);
+  out(kModemControl, (st.remote_down & 1) ? saved_mcr_ & kMcrRtsOff : saved_mcr_);
   if (st.tx_burst != 1) {
     out(kInterruptId, kFcrOn);
     out(kInterruptId, kFcrOff);
@@ -190,9 +195,10 @@ bool UartDriver::modem_on_line() const {
   return context_.pc.modem_on_line(pc::Pc::LineKind::kUart, context_.state.uart_base);
 }
 
-// Asserts DTR, RTS and OUT2 and reads the modem lines. The transmitter calls it for every byte.
+// Asserts DTR and OUT2, and RTS unless the receive ring is stopped (the far end would otherwise
+// send on into a full ring), and reads the modem lines. The transmitter calls it for every byte.
 std::uint16_t UartDriver::line_status() {
-  out(kModemControl, kMcrRunning);
+  out(kModemControl, context_.state.rx_flow_stopped == 1 ? kMcrRtsOff : kMcrRunning);
   context_.state.dtr_on = 1;
   return context_.classify(in(kModemStatus));
 }
@@ -227,7 +233,9 @@ void UartDriver::transmit_handler() {
   std::uint16_t written = 0;
   while (written < st.tx_burst && tx_.count != 0) {
     if (line_status() & 1) break;
-    out(kData, tx_.bytes[tx_.tail]);
+    const std::uint8_t byte = tx_.bytes[tx_.tail];
+    out(kData, byte);
+    sent_ = after_byte(sent_, byte);
     tx_.tail = (tx_.tail + 1) & tx_.kMask;
     --tx_.count;
     ++written;
@@ -283,7 +291,7 @@ bool UartDriver::wait_for_room() {
   st.tx_overflow = 0;
   st.tx_blocked = 0;
   for (;;) {
-    if (st.keyboard_timed_out == 1) return false;
+    if (send_ended()) return false;
     if (line_status() == 3) {
       fail_send();
       return false;
@@ -313,6 +321,13 @@ bool UartDriver::wait_while_paused() {
   }
 }
 
+// A line that takes nothing (a caller who has stopped reading) must not hold an ended call: the
+// wait looks at the end of the call as well as at the keyboard's timeout.
+bool UartDriver::send_ended() const {
+  const DoorState& st = context_.state;
+  return st.keyboard_timed_out == 1 || (st.call_ended & 1) != 0;
+}
+
 void UartDriver::fail_send() {
   DoorState& st = context_.state;
   st.tx_blocked = 1;
@@ -326,62 +341,95 @@ void UartDriver::discard_output() {
   tx_.count = 0;
 }
 
+UartDriver::Sequence UartDriver::after_byte(Sequence at, std::uint8_t byte) {
+  constexpr std::uint8_t kEscape = 0x1B;
+  switch (at) {
+    case Sequence::kOutside:
+      return byte == kEscape ? Sequence::kAfterEscape : Sequence::kOutside;
+    case Sequence::kAfterEscape:
+      if (byte == '[') return Sequence::kControl;
+      return byte == kEscape ? Sequence::kAfterEscape : Sequence::kOutside;
+    case Sequence::kControl:
+      // Parameters and intermediates run up to the final byte, 40h-7Eh.
+      return byte >= 0x40 && byte <= 0x7E ? Sequence::kOutside : Sequence::kControl;
+  }
+  return Sequence::kOutside;
+}
+
+// The bytes kept are the ones that close the sequence the sent bytes ended in; the ring's own
+// bytes beyond them go. Whatever the UART and the line already hold goes on to the caller.
+void UartDriver::drop_queued_output() {
+  context_.pc.disable_interrupts();
+  std::uint16_t keep = 0;
+  for (Sequence at = sent_; at != Sequence::kOutside && keep < tx_.count; ++keep) {
+    at = after_byte(at, tx_.bytes[(tx_.tail + keep) & tx_.kMask]);
+  }
+  tx_.count = keep;
+  tx_.head = (tx_.tail + keep) & tx_.kMask;
+  context_.pc.enable_interrupts();
+}
+
 std::uint16_t UartDriver::finish_drain(std::uint16_t result) {
   context_.state.tx_blocked = result;
   return result;
 }
 
 // Waits for the transmit ring to empty: 0 when it did (or waiting is pointless), 1 after five
-// cycles of `drain_cycle_ticks` 55 ms steps without progress.
+// cycles of `drain_cycle_ticks` 55 ms steps in a row in which the line took nothing from the ring,
+// or sooner when the line takes nothing though nothing holds it: CTS is high and the caller sent
+// no XOFF (a caller who has stopped reading). Every step sleeps: a transmitter that looks busy but
+// moves nothing is never waited on in a busy loop.
 std::uint16_t UartDriver::drain() {
   const DoorState& st = context_.state;
-  enum class At { kCarrierTest, kKeyPoll, kCycle, kThrTest } at = At::kCarrierTest;
-  int cycles = 0;
+  int idle_cycles = 0;
+  DrainWatch watch{tx_.count, 0};
   for (;;) {
-    switch (at) {
-      case At::kCarrierTest:
-        if (st.carrier_required != 0 && (st.remote_down & 0xFF) != 0) return finish_drain(0);
-        at = At::kKeyPoll;
-        break;
-      case At::kKeyPoll:
-        context_.poll_keys();
-        if (st.call_ended == 1) return finish_drain(0);
-        at = At::kCycle;
-        if (st.tx_active == 1) {
-          if (tx_.count == 0) {
-            at = At::kThrTest;
-          } else if (in(kModemStatus)&ModemStatus::kCts) {
-            cycles = 0;  // the line is moving
-            at = st.carrier_required != 0 ? At::kCarrierTest : At::kKeyPoll;
-          }
-        }
-        break;
-      case At::kCycle: {
-        context_.poll_keys();
-        ++cycles;
-        bool emptied = false;
-        for (std::uint16_t step = 0; step < st.drain_cycle_ticks && !emptied; ++step) {
-          context_.pc.delay_ms(kDrainStepMs);
-          context_.poll_keys();
-          if (st.call_ended == 1) return finish_drain(0);
-          emptied = tx_.count == 0;
-        }
-        if (emptied) {
-          at = At::kThrTest;
-        } else if (cycles == kDrainCycles) {
-          return finish_drain(1);
-        } else {
-          at = At::kKeyPoll;
-        }
-        break;
-      }
-      case At::kThrTest:
-        if (in(kLineStatus)&kLsrThrEmpty) return finish_drain(0);
-        at = At::kCycle;
+    if (st.carrier_required != 0 && (st.remote_down & 0xFF) != 0) return finish_drain(0);
+    context_.poll_keys();
+    if (st.call_ended == 1) return finish_drain(0);
+    // A running transmitter with an empty ring only has the UART's own bytes left to send.
+    if (st.tx_active == 1 && tx_.count == 0 && transmitter_empty()) return finish_drain(0);
+    const std::uint16_t before = tx_.count;
+    switch (drain_cycle(watch)) {
+      case Cycle::kEmptied:
+      case Cycle::kCallEnded:
+        return finish_drain(0);
+      case Cycle::kStuck:
+        return finish_drain(1);
+      case Cycle::kRan:
         break;
     }
+    idle_cycles = tx_.count < before ? 0 : idle_cycles + 1;
+    if (idle_cycles == kDrainCycles) return finish_drain(1);
   }
 }
+
+// One cycle of the drain, cut short once the ring and the UART have sent everything. The UART's
+// last bytes have the whole cycle to leave: on a slow line a FIFO's worth takes a while.
+UartDriver::Cycle UartDriver::drain_cycle(DrainWatch& watch) {
+  const DoorState& st = context_.state;
+  context_.poll_keys();
+  for (std::uint16_t step = 0; step < std::max<std::uint16_t>(st.drain_cycle_ticks, 1); ++step) {
+    context_.pc.delay_ms(kDrainStepMs);
+    context_.poll_keys();
+    if (st.call_ended == 1) return Cycle::kCallEnded;
+    if (tx_.count == 0 && transmitter_empty()) return Cycle::kEmptied;
+    if (stuck(watch)) return Cycle::kStuck;
+  }
+  return Cycle::kRan;
+}
+
+// True once the line has taken nothing for kStuckSteps steps in a row while free to send.
+bool UartDriver::stuck(DrainWatch& watch) {
+  const bool held = context_.state.tx_xoff == 1 || !(in(kModemStatus)&ModemStatus::kCts);
+  if (tx_.count < watch.count || held) {
+    watch = {tx_.count, 0};
+    return false;
+  }
+  return ++watch.still_steps >= kStuckSteps;
+}
+
+bool UartDriver::transmitter_empty() { return (in(kLineStatus)&kLsrThrEmpty) != 0; }
 
 // --- the receiver ------------------------------------------------------------------------
 
@@ -419,7 +467,7 @@ void UartDriver::receive_handler() {
   st.idle_minutes = 0;
   if (byte == kCtrlK) {
     st.ctrl_k_seen = 1;
-    raise_rts();
+    keep_rts();
     return;
   }
   st.ctrl_k_seen = 0;
@@ -435,19 +483,25 @@ void UartDriver::receive_handler() {
     store_received(byte);
     return;
   }
-  raise_rts();
+  keep_rts();
 }
 
-// Into the receive ring, which RTS keeps at 96 bytes at most; a byte that comes while the ring
-// is stopped full is lost.
+// RTS goes up again after a byte that is not queued, unless the ring is stopped: then the far end
+// keeps holding the caller's bytes until the program has read the ring down.
+void UartDriver::keep_rts() {
+  if (context_.state.rx_flow_stopped != 1) raise_rts();
+}
+
+// Into the receive ring. RTS drops once 96 bytes wait; the bytes still on their way then go in the
+// room above that. Only a byte that finds the whole ring full is lost.
 void UartDriver::store_received(std::uint8_t byte) {
   DoorState& st = context_.state;
   if (st.rx_flow_stopped == 1) {
-    if (rx_.count >= kRxStop) {
+    if (rx_.count >= kRxRingSize) {
       lower_rts();
       return;
     }
-    st.rx_flow_stopped = 0;
+    if (rx_.count < kRxStop) st.rx_flow_stopped = 0;
   }
   rx_.bytes[rx_.head] = byte;
   rx_.head = (rx_.head + 1) & rx_.kMask;

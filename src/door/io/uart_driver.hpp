@@ -30,7 +30,9 @@ class UartDriver : public SerialLine {
   static constexpr std::uint16_t kTxRingSize = 2048;
   static constexpr std::uint16_t kTxCapacity = kTxRingSize - 1;
   // RTS drops when this many bytes wait unread, and rises again once the program has read the
-  // ring down to kRxResume.
+  // ring down to kRxResume. The ring's room above kRxStop takes the bytes that were already on
+  // their way when RTS dropped (the UART's FIFO), so a caller typing ahead of a program that reads
+  // nothing for a while loses nothing; only a far end that goes on sending regardless fills it.
   static constexpr std::uint16_t kRxStop = 96;
   static constexpr std::uint16_t kRxResume = 64;
 
@@ -58,6 +60,10 @@ class UartDriver : public SerialLine {
   void kick_transmitter() override;
   void abandon_output() override { tx_.count = 0; }
   void discard_output() override;
+  // Throws away the output still queued, all but the bytes that finish an escape sequence the
+  // line has already begun: what follows on the caller's terminal (the closing message) is then
+  // never read as part of a sequence.
+  void drop_queued_output();
   std::uint8_t modem_status() override { return in(kModemStatus); }
   void raise_dtr() override;
   void lower_dtr() override;
@@ -93,17 +99,34 @@ class UartDriver : public SerialLine {
   void store_received(std::uint8_t byte);
   void transmit_handler();
 
+  // Where the bytes that have left the transmit ring stand among the escape sequences they may
+  // hold: outside one, just after ESC, or inside a control sequence (ESC [ ... final byte).
+  enum class Sequence : std::uint8_t { kOutside, kAfterEscape, kControl };
+  static Sequence after_byte(Sequence at, std::uint8_t byte);
+
   bool enqueue(std::uint8_t byte);
   bool wait_for_room();
   bool wait_while_paused();
+  bool send_ended() const;
   void fail_send();
   void pause();
 
   void rearm_transmitter();
   void stop_transmitter();
   void raise_rts() { out(kModemControl, 0x0B); }
+  void keep_rts();
   void lower_rts() { out(kModemControl, 0x09); }
   std::uint16_t finish_drain(std::uint16_t result);
+  // How a drain cycle ended, and what it watches across cycles: the ring's count when the line
+  // last moved, and the steps since then in which nothing held the line.
+  enum class Cycle { kEmptied, kCallEnded, kStuck, kRan };
+  struct DrainWatch {
+    std::uint16_t count;
+    std::uint16_t still_steps;
+  };
+  Cycle drain_cycle(DrainWatch& watch);
+  bool stuck(DrainWatch& watch);
+  bool transmitter_empty();
 
   void install_interrupt();
   void remove_interrupt();
@@ -115,6 +138,7 @@ class UartDriver : public SerialLine {
   ByteRing<kRxRingSize> rx_;
   ByteRing<kTxRingSize> tx_;
   std::uint8_t lsr_ = 0;  // the line status the service loop last read
+  Sequence sent_ = Sequence::kOutside;
   std::uint8_t saved_lcr_ = 0;
   std::uint8_t saved_mcr_ = 0;
   std::uint8_t saved_pic_mask_ = 0;

@@ -220,27 +220,67 @@ TEST_F(UartDriver, XoffHoldsOutputUntilAnyNextByteWhichIsDiscarded) {
   }
 }
 
-// 100 bytes while the program reads none, on a line that goes on sending when RTS drops.
+// Bytes while the program reads none, on a line that goes on sending when RTS drops: RTS drops at
+// the 96th, the ring's room above it takes what comes after, and only bytes that find all 128
+// places taken are lost. RTS rises once the program has read the ring down to 64.
 TEST_F(UartDriver, RtsDropsAt96UnreadBytesAndRisesOnceTheProgramReadsDownTo64) {
-  sim::SimLine& line = open();
-  line.honours_rts = false;
-  std::vector<std::uint16_t> queued_at_rts_change;
-  line.on_change = [&](const sim::SimLine::Change& change) {
-    if (change.line == "RTS") queued_at_rts_change.push_back(comm().comm_rx_count());
+  struct Case {
+    std::size_t sent;
+    std::size_t kept;
   };
-  const std::string bytes = counted_text(100);
-  line.type(bytes);
-  run_for(50);
-  EXPECT_EQ(comm().comm_rx_count(), 96);
-  EXPECT_EQ(queued_at_rts_change, std::vector<std::uint16_t>{96});
-  EXPECT_FALSE(line.rts);
-  std::string got = read_received(31);
-  EXPECT_FALSE(line.rts) << "65 bytes still wait";
-  got += read_received(1);
-  EXPECT_TRUE(line.rts) << "64 bytes wait";
-  run_for(50);
-  got += read_received();
-  EXPECT_EQ(got, bytes.substr(0, 96)) << "the last 4 came while the ring was stopped";
+  for (const Case& k : {Case{100, 100}, Case{140, 128}}) {
+    test::SimDoor fresh;
+    sim::SimLine& line = fresh.open_uart();
+    Comm& comm = fresh.door.comm();
+    line.honours_rts = false;
+    std::vector<std::uint16_t> queued_at_rts_change;
+    line.on_change = [&](const sim::SimLine::Change& change) {
+      if (change.line == "RTS") queued_at_rts_change.push_back(comm.comm_rx_count());
+    };
+    const std::string bytes = counted_text(k.sent);
+    line.type(bytes);
+    run_machine(fresh, 50);
+    EXPECT_EQ(comm.comm_rx_count(), k.kept) << k.sent;
+    EXPECT_EQ(queued_at_rts_change, std::vector<std::uint16_t>{96}) << k.sent;
+    EXPECT_FALSE(line.rts);
+    std::string got;
+    while (comm.comm_rx_count() > 65) got += static_cast<char>(comm.comm_get_byte());
+    EXPECT_FALSE(line.rts) << "65 bytes still wait";
+    got += static_cast<char>(comm.comm_get_byte());
+    EXPECT_TRUE(line.rts) << "64 bytes wait";
+    run_machine(fresh, 50);
+    while (comm.comm_rx_count() != 0) got += static_cast<char>(comm.comm_get_byte());
+    EXPECT_EQ(got, bytes.substr(0, k.kept)) << "what came with the ring full is lost";
+  }
+}
+
+// A caller types far ahead of a program that reads nothing for a while (a pause of the opening
+// screens). On a line that holds the caller's bytes while RTS is low, every byte arrives, in
+// order: the FIFO's worth already on its way when RTS dropped waits in the ring above 96. While
+// the ring is stopped nothing the door does raises RTS, not even its sending, which looks at the
+// modem lines for every byte.
+TEST_F(UartDriver, TypeAheadBeyondTheRtsPointArrivesWholeAndInOrder) {
+  for (const std::size_t count : {97, 300, 1000}) {
+    test::SimDoor fresh;
+    sim::SimLine& line = fresh.open_uart();
+    Comm& comm = fresh.door.comm();
+    const std::string typed = counted_text(count);
+    line.type(typed);
+    run_machine(fresh, 100);
+    EXPECT_GE(comm.comm_rx_count(), 96) << count;
+    EXPECT_FALSE(line.rts) << count;
+    comm.comm_send_text(counted_text(500));
+    run_machine(fresh, 100);
+    EXPECT_FALSE(line.rts) << "the door's sending left RTS low";
+    std::string got;
+    for (int round = 0; round < 1000 && got.size() < typed.size(); ++round) {
+      for (int i = 0; i < 10 && comm.comm_rx_count() != 0; ++i) {
+        got += static_cast<char>(comm.comm_get_byte());
+      }
+      run_machine(fresh, 1);
+    }
+    EXPECT_EQ(got, typed) << count;
+  }
 }
 
 // --- the transmitter ---------------------------------------------------------------------
@@ -393,6 +433,23 @@ TEST_F(UartDriver, ASendHeldByCtsSleepsBetweenItsLooksAtTheLine) {
   EXPECT_EQ(line.sent, std::string(2047, '.') + "XYZ");
 }
 
+// The caller has stopped reading: the far end takes nothing at all. A send that waits for room
+// there ends as soon as the call ends (here a Ctrl-Break a second in), and sleeps until then
+// rather than looking at the line again and again.
+TEST_F(UartDriver, ASendOnALineThatTakesNothingEndsWhenTheCallEndsAndSleepsTillThen) {
+  sim::SimLine& line = open();
+  line.room = 0;
+  sim.machine.clock().set_idle_limit_ms(60'000);
+  after(1000, [&] { pc().ctrl_break(); });
+  const std::uint64_t waits_before = sim.machine.clock().waits();
+  comm().comm_send_text(counted_text(5000));
+  EXPECT_EQ(st.call_ended, 1);
+  EXPECT_GE(now(), 1000u);
+  EXPECT_LT(now(), 1100u);
+  EXPECT_LT(sim.machine.clock().waits() - waits_before, 60u) << "about one wake-up a tick";
+  EXPECT_EQ(comm().comm_tx_count(), 2047) << "the rest of the send is discarded";
+}
+
 TEST_F(UartDriver, ASendThatFindsTheCarrierGoneWhileWaitingEndsTheCall) {
   sim::SimLine& line = open();
   line.set_cts(false);
@@ -477,6 +534,78 @@ TEST_F(UartDriver, CloseThrowsAwayTheOutputOfABlockedTransmitter) {
   door.door_close();
   EXPECT_EQ(line.sent.find("stale"), std::string::npos);
   EXPECT_NE(line.sent.find("Returning to system, Please wait..."), std::string::npos);
+}
+
+// The close drains the closing message while the line moves, however slowly, and gives the line
+// up once it has taken nothing for most of a second, asleep meanwhile. Here the UART's transmitter
+// has a full burst out and looks busy, while the far end takes nothing or a few bytes at a time.
+TEST_F(UartDriver, CloseDrainsWhileTheLineMovesAndGivesUpOnALineThatTakesNothing) {
+  struct Case {
+    const char* name;
+    std::size_t bytes_a_time;  // the far end takes this many every 300 ms
+    bool all_sent;
+  };
+  for (const Case& k : {Case{"TakesNothing", 0, false}, Case{"TakesTenAtATime", 10, true}}) {
+    test::SimDoor fresh;
+    sim::SimLine& line = fresh.open_uart();
+    sim::SimClock& clock = fresh.machine.clock();
+    line.set_cts(false);
+    run_machine(fresh, 10);
+    const std::string queued = counted_text(200);
+    fresh.door.comm().comm_send_text(queued);
+    line.room = 0;
+    line.set_cts(true);  // the transmitter starts: a burst waits in the UART's FIFO
+    run_machine(fresh, 10);
+    ASSERT_EQ(fresh.door.state().tx_active, 1) << k.name;
+    const std::uint64_t start = clock.now_ms();
+    for (int i = 1; k.bytes_a_time != 0 && i <= 100; ++i) {
+      clock.at(start + 300 * i, [&line, &k] { line.room += k.bytes_a_time; });
+    }
+    const std::uint64_t waits_before = clock.waits();
+    fresh.door.door_close();
+    const std::uint64_t took = clock.now_ms() - start;
+    const std::string closing = "Returning to system, Please wait...      \r\n";
+    EXPECT_EQ(line.sent.ends_with(closing), k.all_sent) << k.name << ": " << line.sent;
+    EXPECT_EQ(fresh.door.state().port_open, 0) << k.name;
+    if (!k.all_sent) {
+      EXPECT_GE(took, 800u) << k.name;
+      EXPECT_LT(took, 1200u) << k.name;
+      EXPECT_LT(clock.waits() - waits_before, 60u) << k.name << ": the drain sleeps";
+    }
+  }
+}
+
+// The call ended under the game (here a Ctrl-Break) while the line held output back: at close the
+// output still queued is thrown away, all but the bytes that end a sequence the caller's terminal
+// has begun, and the closing message follows at once. The far end takes nothing at first, so the
+// UART's FIFO holds the first byte and the ring the rest.
+TEST_F(UartDriver, CloseAfterAnEndedCallDropsTheQueuedOutputFromTheEndOfTheSequenceUnderWay) {
+  struct Case {
+    const char* name;
+    std::string queued;
+    std::string reaches_caller;
+  };
+  const Case cases[] = {
+      {"InAControlSequence", "\x1b[12;40HSTALE SCREEN", "\x1b[12;40H"},
+      {"AfterAnEscape",
+       "\x1b"
+       "7STALE",
+       "\x1b"
+       "7"},
+      {"InText", "x\x1b[2JSTALE", "x"},
+  };
+  for (const Case& k : cases) {
+    test::SimDoor fresh;
+    sim::SimLine& line = fresh.open_uart();
+    line.room = 0;
+    fresh.door.comm().comm_send_text(k.queued);
+    fresh.machine.pc().ctrl_break();
+    fresh.machine.clock().at(fresh.machine.clock().now_ms() + 200, [&] { line.room = SIZE_MAX; });
+    fresh.door.door_close();
+    EXPECT_EQ(line.sent,
+              k.reaches_caller + "\r\n\x1b[1;35mReturning to system, Please wait...      \r\n")
+        << k.name;
+  }
 }
 
 TEST_F(UartDriver, TheModemStatusAndTheCarrierComeFromTheModemStatusRegister) {
