@@ -15,8 +15,6 @@ namespace qpool::host {
 class ConsoleSwitch : public pc::SysopConsole {
  public:
   void choose(std::unique_ptr<pc::SysopConsole> console);
-  bool chosen() const { return chosen_ != nullptr; }
-  pc::SysopConsole* console() { return chosen_.get(); }
 
   void render(const pc::Video& video) override;
   void pump(pc::Keyboard& keyboard) override;

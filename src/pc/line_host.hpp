@@ -39,10 +39,6 @@ struct LineChoice {
   // UART: the address and IRQ the option names; COM: the standard ones of the COM number, when it
   // is 1 to 4.
   ComPort uart{0, 0};
-  friend bool operator==(const LineChoice& a, const LineChoice& b) {
-    return a.path == b.path && a.fossil_port == b.fossil_port && a.uart.base == b.uart.base &&
-           a.uart.irq == b.uart.irq;
-  }
 };
 
 // The choice by the drop file and the option alone: a local speed makes a local call whatever

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/caller_stream.hpp"
+#include "support/telnet_relay.hpp"
 
 namespace qpool::host {
 namespace {
@@ -28,27 +29,12 @@ constexpr auto kPatience = std::chrono::seconds(5);
 
 bool telnet_installed() { return ::access("/usr/bin/telnet", X_OK) == 0; }
 
-// A loopback listener on a port of the kernel's choice.
-int listen_on_loopback(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      ::listen(fd, 1) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size)) {
-    return -1;
-  }
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
 class TelnetClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!telnet_installed()) GTEST_SKIP() << "Debian's telnet client is not installed";
     int port = 0;
-    const int listener = listen_on_loopback(port);
+    const int listener = test::listen_on_loopback(port);
     ASSERT_GE(listener, 0);
     winsize size{24, 80, 0, 0};
     client_ = ::forkpty(&terminal_, nullptr, nullptr, &size);

@@ -115,7 +115,7 @@ pc::LineRequest Door::line_request(std::optional<std::string_view> word1,
                                    std::optional<std::string_view> word2) const {
   pc::LineRequest request;
   // DOOR32.SYS names its line by its comm type and handle; its "Local" is its comm type 0.
-  request.names_handle = call.drop_file_kind == DropFileKind::DOOR32_SYS;
+  request.names_handle = kind_row(call.drop_file_kind).names_line_by_handle;
   request.comm_type = caller.comm_type;
   request.comm_handle = caller.comm_handle;
   request.local_speed =

@@ -29,7 +29,8 @@ constexpr std::array kRows = {
                                .node = BAR_IN_OLDER_LAYOUT},
                     .flag_keys_to_game = false,
                     .event_cut = true,
-                    .older_layout_charge = true},
+                    .older_layout_charge = true,
+                    .names_line_by_handle = false},
     DropFileKindRow{
         .kind = DropFileKind::CALLINFO_BBS,
         .name = "CALLINFO.BBS",
@@ -40,7 +41,8 @@ constexpr std::array kRows = {
         .status = {.speed_shown = true, .security = TEXT, .flags_shown = false, .node = NODE},
         .flag_keys_to_game = true,
         .event_cut = false,
-        .older_layout_charge = false},
+        .older_layout_charge = false,
+        .names_line_by_handle = false},
     DropFileKindRow{
         .kind = DropFileKind::DORINFO_DEF,
         .name = "DORINFOn.DEF",
@@ -51,7 +53,8 @@ constexpr std::array kRows = {
         .status = {.speed_shown = true, .security = TEXT, .flags_shown = false, .node = NODE},
         .flag_keys_to_game = false,
         .event_cut = false,
-        .older_layout_charge = false},
+        .older_layout_charge = false,
+        .names_line_by_handle = false},
     DropFileKindRow{
         .kind = DropFileKind::DOOR_SYS,
         .name = "DOOR.SYS",
@@ -62,7 +65,8 @@ constexpr std::array kRows = {
         .status = {.speed_shown = true, .security = TEXT, .flags_shown = false, .node = NODE},
         .flag_keys_to_game = true,
         .event_cut = false,
-        .older_layout_charge = false},
+        .older_layout_charge = false,
+        .names_line_by_handle = false},
     DropFileKindRow{
         .kind = DropFileKind::GENERIC_SYS,
         .name = "GENERIC.SYS",
@@ -73,7 +77,8 @@ constexpr std::array kRows = {
         .status = {.speed_shown = false, .security = NONE, .flags_shown = true, .node = BAR},
         .flag_keys_to_game = false,
         .event_cut = false,
-        .older_layout_charge = false},
+        .older_layout_charge = false,
+        .names_line_by_handle = false},
     // The native doors' file of today's BBSes; the bar and the keys treat it as DOOR.SYS.
     DropFileKindRow{
         .kind = DropFileKind::DOOR32_SYS,
@@ -85,7 +90,8 @@ constexpr std::array kRows = {
         .status = {.speed_shown = true, .security = TEXT, .flags_shown = false, .node = NODE},
         .flag_keys_to_game = true,
         .event_cut = false,
-        .older_layout_charge = false},
+        .older_layout_charge = false,
+        .names_line_by_handle = true},
     // DOOR.SYS as the game read it in drop-file mode 2: only the security level is kept.
     DropFileKindRow{
         .kind = DropFileKind::PREREAD,
@@ -97,7 +103,8 @@ constexpr std::array kRows = {
         .status = {.speed_shown = true, .security = LEVEL, .flags_shown = true, .node = NODE},
         .flag_keys_to_game = false,
         .event_cut = false,
-        .older_layout_charge = false},
+        .older_layout_charge = false,
+        .names_line_by_handle = false},
 };
 
 constexpr bool rows_in_kind_order() {

@@ -53,6 +53,9 @@ struct DropFileKindRow {
   bool flag_keys_to_game;    // F3, F4, F7, Alt-N and Alt-X reach the game as keys
   bool event_cut;            // a coming BBS event cuts the minutes (the newer PCBOARD.SYS names it)
   bool older_layout_charge;  // the older layout's minutes on the BBS before the door are charged
+  // The file names the caller's line by its kind and a descriptor the BBS handed over (comm type
+  // and handle), rather than by a COM number and a "Local" connect speed.
+  bool names_line_by_handle;
 
   // The image held open from door_open to door_close: it gets the sysop's toggles, the sysop-next
   // flag and the minutes left, and is written back over the file.
