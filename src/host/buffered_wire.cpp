@@ -117,10 +117,13 @@ void BufferedWire::watch_output(bool on) {
 void BufferedWire::watch_input() {
   if (watching_input_) return;
   watching_input_ = true;
+  // The block is read as the wait finds the line readable (while RTS lets bytes in), so that a
+  // hang-up is known at once, even to a door that reads no key for a while (a pause).
   clock_.add_input(line_->wait_fd(), [this] {
     readable_ = true;
     watching_input_ = false;
     clock_.remove_input(line_->wait_fd());
+    if (rts_) take_block();
   });
 }
 
@@ -142,18 +145,22 @@ void BufferedWire::set_rts(bool on) {
 
 std::size_t BufferedWire::receive(std::span<std::uint8_t> room) {
   if (room.empty() || !rts_) return 0;
-  if (in_next_ == in_end_ && readable_ && !line_->hung_up()) {
-    in_next_ = 0;
-    if (read_block() < in_.size() && !line_->hung_up()) {
-      readable_ = false;  // drained: wait for the next bytes
-      watch_input();
-    }
-  }
+  take_block();
   const std::size_t n = std::min(room.size(), in_end_ - in_next_);
   std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(in_next_), n, room.begin());
   in_next_ += n;
   if (n != 0) took_since_wait_ = true;
   return n;
+}
+
+// The next block, once the last one has been taken and the line has bytes (or its end) to give.
+void BufferedWire::take_block() {
+  if (in_next_ != in_end_ || !readable_ || line_->hung_up()) return;
+  in_next_ = 0;
+  if (read_block() < in_.size() && !line_->hung_up()) {
+    readable_ = false;  // drained: wait for the next bytes
+    watch_input();
+  }
 }
 
 // Reads a block from the line into in_ and gives how many bytes the line gave: the stream may

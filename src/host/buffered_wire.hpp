@@ -62,6 +62,7 @@ class BufferedWire : public pc::Wire {
   void before_wait();
   void watch_input();
   void watch_output(bool on);
+  void take_block();
   std::size_t read_block();
 
   HostClock& clock_;

@@ -236,6 +236,11 @@ bool Pc::modem_on_line(LineKind kind, std::uint16_t number) const {
   return it == lines_.end() || it->second->has_modem();
 }
 
+bool Pc::a_line_hung_up() const {
+  return std::any_of(lines_.begin(), lines_.end(),
+                     [](const auto& line) { return line.second->hung_up(); });
+}
+
 bool Pc::line_hung_up(LineKind kind, std::uint16_t number) const {
   const auto it = lines_.find({kind, number});
   return it != lines_.end() && it->second->hung_up();

@@ -162,8 +162,9 @@ class Pc {
   // pipe that is still connected: a hang-up arrives on it as input), so that a carrier sample need
   // not wake the machine. The line's driver sets it, and clears it once the line has hung up;
   // false (the carrier is sampled on the clock) for a modem's line and by default.
+  // A line known to be gone wakes nothing more, whatever its driver last said.
   void set_carrier_loss_wakes(bool on) { carrier_loss_wakes_ = on; }
-  bool carrier_loss_wakes() const { return carrier_loss_wakes_; }
+  bool carrier_loss_wakes() const { return carrier_loss_wakes_ && !a_line_hung_up(); }
 
   // The wires behind the machine's serial lines, under the names the program knows them by: a
   // UART by its base address, a FOSSIL driver's line by its port. The program asks whether a
@@ -205,6 +206,7 @@ class Pc {
   void deliver_interrupts();
   void wait_until(std::uint64_t deadline_ms, std::uint64_t taken);
   std::uint64_t next_wake_ms();
+  bool a_line_hung_up() const;
 
   Clock& clock_;
   SysopConsole& console_;

@@ -98,6 +98,18 @@ TEST_P(BbsLineCall, AHangUpEndsTheDoorWithinAboutASecond) {
   EXPECT_TRUE(run.session_gone());
 }
 
+// The same in the title screen's pause, where the door reads no key: the pause ends with the call.
+TEST_P(BbsLineCall, AHangUpDuringAPauseEndsTheDoorWithinAboutASecond) {
+  LineRun run(options());
+  ASSERT_TRUE(run.wait_for("p r e s e n t s")) << run.screen().text();
+  const auto start = Clock::now();
+  run.hang_up();
+  const PtyExit end = run.wait_exit(20s);
+  EXPECT_TRUE(end.exited) << "signal " << end.signal;
+  EXPECT_EQ(end.code, 1) << run.errors();
+  EXPECT_LT(Clock::now() - start, 2500ms);
+}
+
 INSTANTIATE_TEST_SUITE_P(Bbs, BbsLineCall, ::testing::ValuesIn(kLines),
                          [](const auto& info) { return std::string(info.param.name); });
 
