@@ -50,7 +50,7 @@ int open_sysop_terminal(const std::vector<int>& line_fds) {
 // Without a sysop's terminal nothing but the line, a signal or a tick that matters has to wake
 // the door: an idle door then sleeps for minutes at a time.
 std::unique_ptr<pc::SysopConsole> make_headless(HostClock& clock) {
-  clock.set_longest_wait_ms(UINT64_MAX);
+  clock.loop().set_longest_wait_ms(UINT64_MAX);
   return std::make_unique<HeadlessConsole>();
 }
 
@@ -59,7 +59,7 @@ std::unique_ptr<pc::SysopConsole> make_headless(HostClock& clock) {
 HostMachine::HostMachine(HostOptions options)
     : options_(std::move(options)), pc_(clock_, console_) {
   SignalWatch::install();
-  clock_.add_input(SignalWatch::wake_fd(), [] { SignalWatch::clear_wake(); });
+  clock_.loop().add_input(SignalWatch::wake_fd(), [] { SignalWatch::clear_wake(); });
   programs_ = std::make_unique<HostPrograms>(clock_, nullptr, SignalWatch::wake_fd());
   pc_.set_program_host(*programs_);
   pc_.set_line_host(*this);
@@ -186,7 +186,7 @@ void HostMachine::note_shutdown() {
   if (sysop_exit_since_ms_) return;
   sysop_exit_since_ms_ = clock_.now_ms();
   sysop_exit_pushed_ = false;
-  clock_.wake_at(*sysop_exit_since_ms_ + kSysopExitPatienceMs);  // a door asleep looks then
+  clock_.loop().wake_at(*sysop_exit_since_ms_ + kSysopExitPatienceMs);  // a door asleep looks then
 }
 
 // Puts the F8 in the buffer once it has room (a buffer full of the sysop's keys takes it when the

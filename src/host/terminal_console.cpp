@@ -191,7 +191,7 @@ TerminalConsole::TerminalConsole(HostClock& clock, int tty_fd, const char* term_
   }
   std::setvbuf(file_, nullptr, _IONBF, 0);
   start_terminal(term_type);
-  clock_.add_input(fd_, [this] { read_keys(); });
+  clock_.loop().add_input(fd_, [this] { read_keys(); });
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -421,7 +421,7 @@ void TerminalConsole::watch_for_hang_up(bool got_any) {
 void TerminalConsole::note_hung_up() {
   if (hung_up_) return;
   hung_up_ = true;
-  clock_.remove_input(fd_);
+  clock_.loop().remove_input(fd_);
 }
 
 void TerminalConsole::pump(pc::Keyboard& keyboard) {
@@ -454,7 +454,7 @@ void TerminalConsole::dos_output(std::span<const std::uint8_t> bytes) {
 void TerminalConsole::lend() {
   if (!active_ || lent_) return;
   lent_ = true;
-  clock_.remove_input(fd_);  // its keys are the program's now
+  clock_.loop().remove_input(fd_);  // its keys are the program's now
   leave_full_screen(clock_.now_ms() + kGiveBackMs);
   output_.set_blocking(true);
   tcsetattr(fd_, TCSANOW, &saved_mode_);
@@ -469,7 +469,7 @@ void TerminalConsole::take_back() {
   keypad(stdscr, TRUE);
   keys_in_ = KeyDecoder(terminfo_key_strings());  // nothing half-read from before
   if (!hung_up_) {
-    clock_.add_input(fd_, [this] { read_keys(); });
+    clock_.loop().add_input(fd_, [this] { read_keys(); });
     g_resized = 0;  // the window's size now is the one drawn at
     whole_owed_ = true;
   }
@@ -493,7 +493,7 @@ void TerminalConsole::leave_full_screen(std::uint64_t deadline_ms) {
 void TerminalConsole::restore() {
   if (!active_) return;
   const std::uint64_t deadline = clock_.now_ms() + kGiveBackMs;
-  clock_.remove_input(fd_);
+  clock_.loop().remove_input(fd_);
   if (!lent_) {
     if (output_.finish_by(deadline)) catch_up();
     leave_full_screen(deadline);

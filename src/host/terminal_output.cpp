@@ -14,7 +14,7 @@ namespace qpool::host {
 TerminalOutput::TerminalOutput(HostClock& clock, int tty_fd, std::function<void()> on_ready)
     : clock_(clock), fd_(tty_fd), on_ready_(std::move(on_ready)) {}
 
-TerminalOutput::~TerminalOutput() { clock_.remove_output(fd_); }
+TerminalOutput::~TerminalOutput() { clock_.loop().remove_output(fd_); }
 
 void TerminalOutput::capture(int curses_fd) {
   const int memory = memfd_create("qpool-sysop-screen", MFD_CLOEXEC);
@@ -76,7 +76,7 @@ void TerminalOutput::write_held() {
 }
 
 void TerminalOutput::watch() {
-  clock_.watch_output(fd_, behind(), [this] { on_writable(); });
+  clock_.loop().watch_output(fd_, behind(), [this] { on_writable(); });
 }
 
 void TerminalOutput::on_writable() {
