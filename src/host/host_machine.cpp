@@ -1,7 +1,6 @@
 #include "host/host_machine.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -120,8 +119,6 @@ void HostMachine::attach_uart(pc::ComPort port) {
 
 // The sysop's terminal, unless it carries the caller; a socket line runs headless unless the
 // sysop asks for the screen (a BBS in socket mode may hand the door a terminal nobody reads).
-// Its signal handlers go in first, so that the door's own take signals while it runs, and give
-// the terminal back on the ones that still end the process.
 void HostMachine::choose_console() {
   const bool socket_line = line_ && line_->socket;
   const int fd = socket_line && !options_.local_screen
@@ -129,13 +126,6 @@ void HostMachine::choose_console() {
                      : open_sysop_terminal(line_ ? line_->fds : std::vector<int>{});
   std::unique_ptr<pc::SysopConsole> console;
   if (fd >= 0) {
-    // A signal that comes while the handlers change over waits for the door's own.
-    sigset_t call_signals;
-    sigemptyset(&call_signals);
-    for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&call_signals, sig);
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &call_signals, &before);
-    SignalWatch::remove();
     try {
       auto terminal = std::make_unique<TerminalConsole>(clock_, fd);
       programs_->set_terminal(terminal.get());
@@ -143,8 +133,6 @@ void HostMachine::choose_console() {
     } catch (const std::exception& error) {
       std::fprintf(stderr, "qpool: %s; going on without the local screen\n", error.what());
     }
-    SignalWatch::install(/*keep_pending=*/true);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
   }
   if (!console) console = make_headless(clock_);
   console_.choose(std::move(console));

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/process_signals.hpp"
 #include "host/signals.hpp"
 
 namespace qpool::host {
@@ -49,7 +50,7 @@ void close_door_descriptors_on_exec() {
     setpgid(0, 0);
     hand_terminal_to(tty, getpid());
   }
-  SignalWatch::remove();  // the dispositions the door was started with (SIGPIPE not ignored)
+  ProcessSignals::put_back_for_exec();  // as the door was started (SIGPIPE not ignored)
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,103 +11,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/process_signals.hpp"
 #include "pc/bios_keys.hpp"
 #include "pc/keyboard.hpp"
 
 namespace qpool::host {
 
 namespace {
-
-// What the signal handler needs, kept where it can reach it without taking a lock or allocating:
-// the terminal, the modes it had when we took it, the strings that end full-screen mode, and
-// whether bytes of a frame still wait (the terminal may then be in the middle of a sequence).
-struct SavedTerminal {
-  int fd = -1;
-  termios mode{};
-  std::array<char, 256> exit_strings{};
-  std::size_t exit_length = 0;
-  volatile sig_atomic_t behind = 0;
-};
-
-SavedTerminal g_saved;
-volatile sig_atomic_t g_armed = 0;
-
-constexpr std::array<int, 8> kSignals = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT,
-                                         SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-std::array<struct sigaction, kSignals.size()> g_previous{};
-std::array<bool, kSignals.size()> g_installed{};
-
-// Puts the terminal back; only async-signal-safe calls, and only once. The writes do not block
-// (a terminal nobody reads gets none of it, but its modes still come back); a sequence that a
-// frame left half sent is ended first (CAN), so the exit strings are read as they are meant.
-void put_back_terminal() {
-  if (!g_armed) return;
-  g_armed = 0;
-  if (g_saved.behind) {
-    [[maybe_unused]] const ssize_t c = ::write(g_saved.fd, "\x18", 1);
-  }
-  [[maybe_unused]] const ssize_t n =
-      ::write(g_saved.fd, g_saved.exit_strings.data(), g_saved.exit_length);
-  tcsetattr(g_saved.fd, TCSANOW, &g_saved.mode);
-}
-
-// Gives the terminal back, then lets the signal do what it did before we came (normally: end the
-// process). The signal is blocked while this runs, so raise() delivers it on return.
-extern "C" void on_fatal_signal(int sig) {
-  put_back_terminal();
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    if (kSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
-  }
-  raise(sig);
-}
-
-extern "C" void put_back_at_exit() { put_back_terminal(); }
-
-// A change of the window's size is only noted here; the console draws the screen again at the
-// next turn of the machine, which the signal brings at once by breaking off the clock's wait.
-volatile sig_atomic_t g_resized = 0;
-struct sigaction g_previous_resize {};
-
-extern "C" void on_resize(int) { g_resized = 1; }
-
-// Ours goes in before ncurses starts, so that ncurses leaves the signal to us.
-void install_resize_handler() {
-  struct sigaction action {};
-  action.sa_handler = on_resize;
-  action.sa_flags = SA_RESTART;  // poll() still returns at once; other calls carry on
-  sigemptyset(&action.sa_mask);
-  g_resized = 0;
-  sigaction(SIGWINCH, &action, &g_previous_resize);
-}
-
-void remove_resize_handler() { sigaction(SIGWINCH, &g_previous_resize, nullptr); }
-
-// A signal the process ignores (a BBS may start doors with SIGHUP ignored) stays ignored.
-void install_signal_handlers() {
-  static bool at_exit_registered = false;
-  if (!at_exit_registered) at_exit_registered = std::atexit(put_back_at_exit) == 0;
-  struct sigaction action {};
-  action.sa_handler = on_fatal_signal;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    sigaction(kSignals[i], nullptr, &g_previous[i]);
-    g_installed[i] = g_previous[i].sa_handler != SIG_IGN;
-    if (g_installed[i]) sigaction(kSignals[i], &action, nullptr);
-  }
-}
-
-void remove_signal_handlers() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    if (g_installed[i]) sigaction(kSignals[i], &g_previous[i], nullptr);
-    g_installed[i] = false;
-  }
-}
-
-// The strings that leave full-screen mode, where the signal handler can write them.
-void keep_exit_strings(const std::string& leave) {
-  g_saved.exit_length = std::min(leave.size(), g_saved.exit_strings.size());
-  std::memcpy(g_saved.exit_strings.data(), leave.data(), g_saved.exit_length);
-}
 
 constexpr std::size_t kMaxDosText = 4096;
 
@@ -136,17 +45,12 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::start_terminal(const char* /*term_type*/) {
-  g_saved.fd = fd_;
-  g_saved.mode = saved_mode_;
-  g_saved.behind = 0;
-  install_signal_handlers();
-  install_resize_handler();
+  restore_.arm(fd_, saved_mode_, caps_.leave);
+  ProcessSignals::follow_resizes(true);
   set_door_modes();
   if (tcsetattr(fd_, TCSANOW, &door_mode_) != 0)
     abandon_start("cannot set the sysop's terminal's modes");
   output_.set_blocking(false);
-  keep_exit_strings(caps_.leave);
-  g_armed = 1;
   active_ = true;
   keys_in_ = KeyDecoder(caps_.keys);
   read_window_size();
@@ -156,8 +60,8 @@ void TerminalConsole::start_terminal(const char* /*term_type*/) {
 
 // A start that failed gives everything back as it was found and says why.
 void TerminalConsole::abandon_start(const std::string& reason) {
-  remove_resize_handler();
-  remove_signal_handlers();
+  ProcessSignals::follow_resizes(false);
+  restore_.disarm();
   tcsetattr(fd_, TCSANOW, &saved_mode_);
   output_.set_blocking(true);
   ::close(fd_);
@@ -186,7 +90,7 @@ void TerminalConsole::show(const ScreenFrame& frame) {
 // every byte before it; the output watch calls this when it has.
 void TerminalConsole::catch_up() {
   if (output_.gone()) note_hung_up();
-  g_saved.behind = output_.behind();
+  restore_.set_behind(output_.behind());
   if (!active_ || lent_ || hung_up_ || output_.behind()) return;
   if (beep_owed_) output_.send(caps_.ring);
   beep_owed_ = false;
@@ -207,7 +111,7 @@ void TerminalConsole::draw_frame(bool whole) {
 
 void TerminalConsole::send_output() {
   output_.send();
-  g_saved.behind = output_.behind();
+  restore_.set_behind(output_.behind());
   if (output_.gone()) note_hung_up();
 }
 
@@ -219,8 +123,7 @@ void TerminalConsole::read_window_size() {
 
 // A window that changed its size is drawn again whole, at its size now.
 void TerminalConsole::follow_resize() {
-  if (!g_resized || !active_ || lent_ || hung_up_) return;
-  g_resized = 0;
+  if (!active_ || lent_ || hung_up_ || !ProcessSignals::take_resize()) return;
   whole_owed_ = true;
   catch_up();
 }
@@ -317,7 +220,7 @@ void TerminalConsole::take_back() {
   keys_in_ = KeyDecoder(caps_.keys);  // nothing half-read from before
   if (!hung_up_) {
     clock_.loop().add_input(fd_, [this] { read_keys(); });
-    g_resized = 0;  // the window's size now is the one drawn at
+    ProcessSignals::take_resize();  // the window's size now is the one drawn at
     output_.send(caps_.enter);
     whole_owed_ = true;
   }
@@ -330,7 +233,7 @@ void TerminalConsole::leave_full_screen(std::uint64_t deadline_ms) {
   output_.finish_by(deadline_ms);
   output_.send(caps_.leave);
   if (!output_.finish_by(deadline_ms)) output_.drop();
-  g_saved.behind = 0;
+  restore_.set_behind(false);
 }
 
 // The newest frame is drawn first (a call's closing message), then the terminal is given back in
@@ -347,9 +250,8 @@ void TerminalConsole::restore() {
   lent_ = false;
   active_ = false;
   tcsetattr(fd_, TCSANOW, &saved_mode_);
-  g_armed = 0;
-  remove_signal_handlers();
-  remove_resize_handler();
+  restore_.disarm();
+  ProcessSignals::follow_resizes(false);
   if (!dos_text_.empty() && !hung_up_) {
     output_.send(dos_text_);
     if (!output_.finish_by(deadline)) output_.drop();

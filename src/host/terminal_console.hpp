@@ -28,6 +28,7 @@
 #include "host/screen_render.hpp"
 #include "host/terminal_caps.hpp"
 #include "host/terminal_output.hpp"
+#include "host/terminal_restore.hpp"
 #include "pc/key_queue.hpp"
 #include "pc/sysop_console.hpp"
 #include "pc/video.hpp"
@@ -91,6 +92,7 @@ class TerminalConsole : public pc::SysopConsole {
   int fd_;
   TerminalCaps caps_;
   TerminalOutput output_;
+  TerminalRestore restore_;
   termios saved_mode_{};  // the sysop's modes, as found
   termios door_mode_{};   // the door's, for take_back()
   WindowSize window_;
