@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "host/headless_console.hpp"
 #include "host/line_map.hpp"
@@ -82,7 +83,7 @@ pc::LineChoice HostMachine::choose_line(const pc::LineRequest& request) {
   if (options_.verbose)
     std::fprintf(stderr, "qpool: the caller's line: %s\n", decision.why.c_str());
   attach(decision);
-  choose_console();
+  choose_console(request);
   return decision.choice;
 }
 
@@ -119,7 +120,7 @@ void HostMachine::attach_uart(pc::ComPort port) {
 
 // The sysop's terminal, unless it carries the caller; a socket line runs headless unless the
 // sysop asks for the screen (a BBS in socket mode may hand the door a terminal nobody reads).
-void HostMachine::choose_console() {
+void HostMachine::choose_console(const pc::LineRequest& request) {
   const bool socket_line = line_ && line_->socket;
   const int fd = socket_line && !options_.local_screen
                      ? -1
@@ -134,8 +135,28 @@ void HostMachine::choose_console() {
       std::fprintf(stderr, "qpool: %s; going on without the local screen\n", error.what());
     }
   }
-  if (!console) console = make_headless(clock_);
+  if (!console) {
+    console = make_headless(clock_);
+    start_watch(request);
+  }
   console_.choose(std::move(console));
+}
+
+// A headless node publishes its screen for the sysop's `qpoolctl watch`; a node whose socket
+// cannot be made goes on unwatched, and says so once.
+void HostMachine::start_watch(const pc::LineRequest& request) {
+  std::error_code error_code;
+  const std::filesystem::path pool = std::filesystem::canonical(".", error_code);
+  std::string error = error_code ? "the pool's folder has no path: " + error_code.message() : "";
+  if (error.empty()) {
+    const watch::Hello hello{node_id_of(request.node_text, ::getpid()), request.caller_name};
+    watch_ = WatchServer::start(clock_, WatchPlace(pool, ::geteuid()), hello, error);
+  }
+  if (!watch_) {
+    std::fprintf(stderr, "qpool: this call cannot be watched: %s\n", error.c_str());
+    return;
+  }
+  console_.add_output(*watch_);
 }
 
 // A remote caller who is gone drops the line's carrier, and the door's carrier watch ends the
@@ -204,6 +225,8 @@ void HostMachine::finish() {
   if (wire_) wire_->flush();
   if (line_) line_->raw.clear();
   console_.restore();
+  if (watch_) console_.remove_output(*watch_);
+  watch_.reset();
 }
 
 std::unique_ptr<HostMachine> make_host_machine(HostOptions options) {
