@@ -133,6 +133,7 @@ void WatchServer::attach(int fd) {
     last_screen_ = watch::encode_screen(ScreenFrame::of(*video_));
     send_screen(*watcher, last_screen_);
   }
+  if (!write_out(*watcher)) return drop(watcher);
   watch_room(watcher);
 }
 

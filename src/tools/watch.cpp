@@ -257,7 +257,8 @@ int watch_main(std::span<const std::string_view> args) {
   }
   const host::WatchPlace place(pool, ::geteuid());
   if (const std::string unsafe = place.check(); !unsafe.empty() && fs::exists(place.directory())) {
-    say("the nodes' sockets are not safe to use: " + unsafe);
+    say("cannot watch the nodes of " + pool.string() + ": " + unsafe +
+        " (run qpoolctl as the BBS's user)");
     return 1;
   }
   std::optional<Attached> node = choose_node(place, *options, pool.string());
