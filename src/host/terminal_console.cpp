@@ -5,10 +5,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 #include "host/process_signals.hpp"
@@ -35,7 +31,7 @@ TerminalConsole::TerminalConsole(HostClock& clock, int tty_fd, const char* term_
     ::close(fd_);
     throw;
   }
-  start_terminal(term_type);
+  start_terminal();
   clock_.loop().add_input(fd_, [this] { read_keys(); });
 }
 
@@ -44,7 +40,7 @@ TerminalConsole::~TerminalConsole() {
   ::close(fd_);
 }
 
-void TerminalConsole::start_terminal(const char* /*term_type*/) {
+void TerminalConsole::start_terminal() {
   restore_.arm(fd_, saved_mode_, caps_.leave);
   ProcessSignals::follow_resizes(true);
   set_door_modes();

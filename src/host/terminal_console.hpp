@@ -16,10 +16,8 @@
 #include <termios.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/host_clock.hpp"
@@ -31,7 +29,6 @@
 #include "host/terminal_restore.hpp"
 #include "pc/key_queue.hpp"
 #include "pc/sysop_console.hpp"
-#include "pc/video.hpp"
 #include "text/ansi_stripper.hpp"
 
 namespace qpool::host {
@@ -74,7 +71,7 @@ class TerminalConsole : public pc::SysopConsole {
   static constexpr std::uint64_t kGiveBackMs = 1500;
 
  private:
-  void start_terminal(const char* term_type);
+  void start_terminal();
   [[noreturn]] void abandon_start(const std::string& reason);
   void set_door_modes();
   void send_output();

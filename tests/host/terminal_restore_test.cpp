@@ -87,21 +87,24 @@ struct Ending {
 
 class ProcessEndings : public TerminalRestoreTest, public ::testing::WithParamInterface<Ending> {};
 
+// Each way out ends the process as it ends without a terminal to give back (a sanitizer's own
+// handler of SIGSEGV, where there is one, included), and gives the terminal back first.
 TEST_P(ProcessEndings, GiveTheTerminalBackAndTakeTheirCourse) {
   const int sig = GetParam().sig;
-  const int status = run_child([&](TerminalRestore& restore) {
-    arm(restore);
+  const auto end = [sig] {
     if (sig == 0) std::exit(3);
     raise(sig);
     _exit(0);
+  };
+  const int without = run_child([&](TerminalRestore&) { end(); });
+  given_back();  // what the child without a restore left: nothing, the modes as it set them
+  tcsetattr(slave_, TCSANOW, &before_);
+  const int status = run_child([&](TerminalRestore& restore) {
+    arm(restore);
+    end();
   });
-  if (sig == 0) {
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
-  } else {
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), sig);
-  }
+  EXPECT_EQ(status, without);
+  EXPECT_NE(status, 0);
   EXPECT_TRUE(given_back());
 }
 
