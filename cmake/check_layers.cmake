@@ -4,11 +4,12 @@
 # names, one `#include "..."` at a time. Headers in <> are the system's and are not looked at.
 #
 # The layer of a file is the first folder below src (the door kit's folders are one layer); the
-# layer of an include is the first folder of its path. main.cpp is a layer of its own.
+# layer of an include is the first folder of its path. main.cpp and qpoolctl.cpp are layers of
+# their own.
 
 cmake_minimum_required(VERSION 3.20)
 
-set(layers text pc disk sim host door pool play game)
+set(layers text pc disk sim host door pool play game tools)
 set(uses_text text)
 set(uses_pc pc text)
 set(uses_disk disk text)
@@ -22,6 +23,10 @@ set(uses_play play pool door text)
 set(uses_game game play pool door text)
 # main() puts the game on the host machine.
 set(uses_main game door host)
+# The sysop's tools stand on the host (a watch draws and reads keys as the door does); qpoolctl's
+# main() only dispatches to them.
+set(uses_tools tools host pc text)
+set(uses_qpoolctl tools)
 
 # The layer of `path` (relative to src): its first folder when that is a layer, else "".
 function(layer_of path out)
@@ -39,6 +44,8 @@ set(faults "")
 foreach(file IN LISTS files)
   if(file STREQUAL "main.cpp")
     set(layer main)
+  elseif(file STREQUAL "qpoolctl.cpp")
+    set(layer qpoolctl)
   else()
     layer_of(${file} layer)
   endif()

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +27,8 @@ class DoorOnLine {
   DoorOnLine& operator=(const DoorOnLine&) = delete;
 
   pid_t pid() const { return pid_; }
+  // The pool's folder the door runs in.
+  const std::filesystem::path& dir() const { return dir_.path; }
   int caller() const { return caller_; }
   void type(std::string_view keys) const;
   // Reads until the bytes since the last take hold `text`; false when the line closed or the

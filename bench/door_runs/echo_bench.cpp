@@ -3,10 +3,14 @@
 // at the prompt); beside it, in the same run, a plain echo process over the same kind of socket.
 // Each key is typed to a door that is waiting for it, and timed until its whole echo is back.
 //
-//   build/bench/qpool_echo_bench --keys 600
+// With --watcher reading or stalled, a watcher is attached to the door's socket for the whole
+// run (as qpoolctl watch attaches): one that reads every screen, or one that never reads.
+//
+//   build/bench/qpool_echo_bench --keys 600 [--watcher none|reading|stalled]
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,14 +77,52 @@ std::vector<double> plain_echo(int keys) {
   return samples;
 }
 
+enum class Watcher { NONE, READING, STALLED };
+
+// A watcher on the door's socket; one that reads does so on a thread of its own.
+class AttachedWatcher {
+ public:
+  AttachedWatcher(const qpool::bench::DoorOnLine& door, Watcher kind) {
+    if (kind == Watcher::NONE) return;
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 1024;
+    if (kind == Watcher::STALLED) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (door.dir() / ".qpool" / "1.sock").string();
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      std::fprintf(stderr, "no watcher could attach at %s\n", path.c_str());
+      std::exit(1);
+    }
+    if (kind == Watcher::READING) {
+      reader_ = std::thread([fd = fd_] {
+        char buffer[65536];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+      });
+    }
+  }
+  ~AttachedWatcher() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+  std::thread reader_;
+};
+
 // The door's make-selections screen takes a pick for each game of the week; the last pick asks
 // whether all is correct, and "N" shows the screen again. The first picks of each round are timed.
-std::vector<double> door_echo(int keys) {
+std::vector<double> door_echo(int keys, Watcher watcher_kind) {
   qpool::bench::DoorOnLine door;
   if (!door.wait_for("M A I N", 60s)) {
     std::fprintf(stderr, "the door never showed the main menu\n");
     std::exit(1);
   }
+  const AttachedWatcher watcher(door, watcher_kind);
   const std::string_view prompt = "Q (Quit): ";
   door.type("M");
   if (!door.wait_for(prompt, 10s)) {
@@ -124,13 +166,28 @@ void report(const char* name, std::vector<double> samples) {
 
 int main(int argc, char** argv) {
   int keys = 600;
-  if (argc == 3 && std::strcmp(argv[1], "--keys") == 0) keys = std::atoi(argv[2]);
-  if (keys < 1) {
-    std::fprintf(stderr, "usage: %s [--keys N]\n", argv[0]);
+  Watcher watcher = Watcher::NONE;
+  bool usage = false;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view option = argv[i];
+    const std::string_view value = argv[i + 1];
+    if (option == "--keys") {
+      keys = std::atoi(argv[i + 1]);
+    } else if (option == "--watcher" &&
+               (value == "none" || value == "reading" || value == "stalled")) {
+      watcher = value == "none"      ? Watcher::NONE
+                : value == "reading" ? Watcher::READING
+                                     : Watcher::STALLED;
+    } else {
+      usage = true;
+    }
+  }
+  if (keys < 1 || usage || argc % 2 == 0) {
+    std::fprintf(stderr, "usage: %s [--keys N] [--watcher none|reading|stalled]\n", argv[0]);
     return 2;
   }
   std::vector<double> plain = plain_echo(keys);
-  std::vector<double> door = door_echo(keys);
+  std::vector<double> door = door_echo(keys, watcher);
   report("plain echo (socket pair)", plain);
   report("door, make selections", door);
   std::vector<double> p = plain;

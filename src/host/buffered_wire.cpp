@@ -28,7 +28,7 @@ constexpr std::uint64_t kSampleMs = 5;
 BufferedWire::BufferedWire(HostClock& clock, std::unique_ptr<LineWire> line,
                            CallerStreamSettings stream)
     : clock_(clock), line_(std::move(line)) {
-  clock_.add_before_wait(this, [this] { before_wait(); });
+  clock_.loop().add_before_wait(this, [this] { before_wait(); });
   watch_input();
   auto filters = std::make_unique<CallerStream>(stream);
   if (!filters->passes_through()) {
@@ -40,8 +40,8 @@ BufferedWire::BufferedWire(HostClock& clock, std::unique_ptr<LineWire> line,
 BufferedWire::~BufferedWire() {
   send_all();
   watch_output(false);
-  clock_.remove_input(line_->wait_fd());
-  clock_.remove_before_wait(this);
+  clock_.loop().remove_input(line_->wait_fd());
+  clock_.loop().remove_before_wait(this);
 }
 
 // While the line is behind (the last flush left bytes), only what fits below kSendAt is taken:
@@ -111,7 +111,7 @@ void BufferedWire::send_all() {
 }
 
 void BufferedWire::watch_output(bool on) {
-  clock_.watch_output(line_->send_fd(), on, [this] { send_held(); });
+  clock_.loop().watch_output(line_->send_fd(), on, [this] { send_held(); });
 }
 
 void BufferedWire::watch_input() {
@@ -119,10 +119,10 @@ void BufferedWire::watch_input() {
   watching_input_ = true;
   // The block is read as the wait finds the line readable (while RTS lets bytes in), so that a
   // hang-up is known at once, even to a door that reads no key for a while (a pause).
-  clock_.add_input(line_->wait_fd(), [this] {
+  clock_.loop().add_input(line_->wait_fd(), [this] {
     readable_ = true;
     watching_input_ = false;
-    clock_.remove_input(line_->wait_fd());
+    clock_.loop().remove_input(line_->wait_fd());
     if (rts_) take_block();
   });
 }
@@ -134,7 +134,7 @@ void BufferedWire::watch_input() {
 void BufferedWire::before_wait() {
   flush();
   const bool more = in_next_ < in_end_ || (readable_ && !line_->hung_up());
-  if (more && rts_ && took_since_wait_) clock_.wake_now();
+  if (more && rts_ && took_since_wait_) clock_.loop().wake_now();
   took_since_wait_ = false;
 }
 

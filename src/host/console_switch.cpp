@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 namespace qpool::host {
@@ -10,12 +11,19 @@ void ConsoleSwitch::choose(std::unique_ptr<pc::SysopConsole> console) {
   chosen_ = std::move(console);
 }
 
+void ConsoleSwitch::add_output(pc::SysopConsole& output) { outputs_.push_back(&output); }
+
+void ConsoleSwitch::remove_output(pc::SysopConsole& output) { std::erase(outputs_, &output); }
+
 void ConsoleSwitch::render(const pc::Video& video) {
   if (chosen_) chosen_->render(video);
+  for (pc::SysopConsole* output : outputs_) output->render(video);
 }
 
+// The node's own keys first, then each further screen's, as the buffer has room.
 void ConsoleSwitch::pump(pc::Keyboard& keyboard) {
   if (chosen_) chosen_->pump(keyboard);
+  for (pc::SysopConsole* output : outputs_) output->pump(keyboard);
 }
 
 bool ConsoleSwitch::take_break() { return chosen_ && chosen_->take_break(); }
@@ -46,6 +54,7 @@ void ConsoleSwitch::dos_display(std::uint8_t byte) {
 
 void ConsoleSwitch::restore() {
   if (chosen_) chosen_->restore();
+  for (pc::SysopConsole* output : outputs_) output->restore();
 }
 
 bool ConsoleSwitch::hung_up() const { return chosen_ && chosen_->hung_up(); }

@@ -1,12 +1,10 @@
 #pragma once
-// The host's clock: monotonic milliseconds, the local time of day, and waiting in poll() on the
-// descriptors that bring input (the sysop's terminal, the caller's line), so that a door waiting
-// for a key sleeps until a key comes or the next timer tick is due.
-#include <algorithm>
+// The host's clock: monotonic milliseconds and the local time of day. A wait of the machine is a
+// wait of the host's event loop, so that a door waiting for a key sleeps in poll() until a key
+// comes or the next timer tick is due.
 #include <cstdint>
-#include <functional>
-#include <vector>
 
+#include "host/event_loop.hpp"
 #include "pc/clock.hpp"
 
 namespace qpool::host {
@@ -16,58 +14,20 @@ class HostClock : public pc::Clock {
   HostClock();
   std::uint64_t now_ms() override;
   pc::WallTime wall_time() override;
-  void wait_until(std::uint64_t deadline_ms) override;
+  void wait_until(std::uint64_t deadline_ms) override { loop_.wait_until(deadline_ms); }
 
   // The time as it was last read: for what must look at the clock at every step of the machine
   // and can do with the machine's own readings, which it takes often while it runs and after
   // every wait.
   std::uint64_t last_ms() const { return last_ms_; }
 
-  // No wait lasts longer than this. A sysop's terminal finishes a lone Esc only when the door
-  // next looks at it, so with one a wait ends within a second; a door without one sleeps until
-  // the next tick its clock needs, input, or a signal.
-  static constexpr std::uint64_t kTerminalWaitMs = 1000;
-  void set_longest_wait_ms(std::uint64_t ms) { longest_wait_ms_ = ms; }
-  // No wait goes past `ms` (the host has something to look at then); once past, forgotten.
-  void wake_at(std::uint64_t ms) { wake_at_ms_ = std::min(wake_at_ms_, ms); }
-  // The next wait only looks at the descriptors and returns: something the host holds (bytes a
-  // line read ahead) is waiting to be taken by the machine's next step.
-  void wake_now() { wake_now_ = true; }
-
-  // `on_readable` runs whenever a wait finds `fd` readable (or hung up).
-  void add_input(int fd, std::function<void()> on_readable);
-  void remove_input(int fd);
-  // `on_writable` runs whenever a wait finds `fd` writable (or hung up): a line that holds output
-  // the other side could not take yet sends it as soon as it can.
-  void add_output(int fd, std::function<void()> on_writable);
-  void remove_output(int fd);
-  // Watches `fd` for room while `on` and not otherwise; nothing changes when the watch already
-  // stands as asked, so a line may say at every flush whether it still holds output.
-  void watch_output(int fd, bool on, const std::function<void()>& on_writable);
-  // `before` runs at the start of every wait (a line sends what it buffered before the door
-  // sleeps); one function for each `owner`, which removes it with remove_before_wait.
-  void add_before_wait(const void* owner, std::function<void()> before);
-  void remove_before_wait(const void* owner);
+  // The wait the clock's waits are made in; its deadlines are in this clock's milliseconds.
+  EventLoop& loop() { return loop_; }
 
  private:
-  struct Watch {
-    int fd;
-    short events;  // POLLIN or POLLOUT
-    std::function<void()> on_ready;
-  };
-  struct BeforeWait {
-    const void* owner;
-    std::function<void()> run;
-  };
-  void remove_watch(int fd, short events);
-
   std::uint64_t start_ns_;
   std::uint64_t last_ms_ = 0;
-  std::uint64_t longest_wait_ms_ = kTerminalWaitMs;
-  std::uint64_t wake_at_ms_ = UINT64_MAX;
-  bool wake_now_ = false;
-  std::vector<Watch> watches_;
-  std::vector<BeforeWait> before_wait_;
+  EventLoop loop_;
 };
 
 }  // namespace qpool::host

@@ -1,7 +1,6 @@
 #include "host/host_machine.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "host/headless_console.hpp"
 #include "host/line_map.hpp"
@@ -50,7 +50,7 @@ int open_sysop_terminal(const std::vector<int>& line_fds) {
 // Without a sysop's terminal nothing but the line, a signal or a tick that matters has to wake
 // the door: an idle door then sleeps for minutes at a time.
 std::unique_ptr<pc::SysopConsole> make_headless(HostClock& clock) {
-  clock.set_longest_wait_ms(UINT64_MAX);
+  clock.loop().set_longest_wait_ms(UINT64_MAX);
   return std::make_unique<HeadlessConsole>();
 }
 
@@ -59,7 +59,7 @@ std::unique_ptr<pc::SysopConsole> make_headless(HostClock& clock) {
 HostMachine::HostMachine(HostOptions options)
     : options_(std::move(options)), pc_(clock_, console_) {
   SignalWatch::install();
-  clock_.add_input(SignalWatch::wake_fd(), [] { SignalWatch::clear_wake(); });
+  clock_.loop().add_input(SignalWatch::wake_fd(), [] { SignalWatch::clear_wake(); });
   programs_ = std::make_unique<HostPrograms>(clock_, nullptr, SignalWatch::wake_fd());
   pc_.set_program_host(*programs_);
   pc_.set_line_host(*this);
@@ -83,7 +83,7 @@ pc::LineChoice HostMachine::choose_line(const pc::LineRequest& request) {
   if (options_.verbose)
     std::fprintf(stderr, "qpool: the caller's line: %s\n", decision.why.c_str());
   attach(decision);
-  choose_console();
+  choose_console(request);
   return decision.choice;
 }
 
@@ -120,22 +120,13 @@ void HostMachine::attach_uart(pc::ComPort port) {
 
 // The sysop's terminal, unless it carries the caller; a socket line runs headless unless the
 // sysop asks for the screen (a BBS in socket mode may hand the door a terminal nobody reads).
-// Its signal handlers go in first, so that the door's own take signals while it runs, and give
-// the terminal back on the ones that still end the process.
-void HostMachine::choose_console() {
+void HostMachine::choose_console(const pc::LineRequest& request) {
   const bool socket_line = line_ && line_->socket;
   const int fd = socket_line && !options_.local_screen
                      ? -1
                      : open_sysop_terminal(line_ ? line_->fds : std::vector<int>{});
   std::unique_ptr<pc::SysopConsole> console;
   if (fd >= 0) {
-    // A signal that comes while the handlers change over waits for the door's own.
-    sigset_t call_signals;
-    sigemptyset(&call_signals);
-    for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&call_signals, sig);
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &call_signals, &before);
-    SignalWatch::remove();
     try {
       auto terminal = std::make_unique<TerminalConsole>(clock_, fd);
       programs_->set_terminal(terminal.get());
@@ -143,11 +134,29 @@ void HostMachine::choose_console() {
     } catch (const std::exception& error) {
       std::fprintf(stderr, "qpool: %s; going on without the local screen\n", error.what());
     }
-    SignalWatch::install(/*keep_pending=*/true);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
   }
-  if (!console) console = make_headless(clock_);
+  if (!console) {
+    console = make_headless(clock_);
+    start_watch(request);
+  }
   console_.choose(std::move(console));
+}
+
+// A headless node publishes its screen for the sysop's `qpoolctl watch`; a node whose socket
+// cannot be made goes on unwatched, and says so once.
+void HostMachine::start_watch(const pc::LineRequest& request) {
+  std::error_code error_code;
+  const std::filesystem::path pool = std::filesystem::canonical(".", error_code);
+  std::string error = error_code ? "the pool's folder has no path: " + error_code.message() : "";
+  if (error.empty()) {
+    const watch::Hello hello{node_id_of(request.node_text, ::getpid()), request.caller_name};
+    watch_ = WatchServer::start(clock_, WatchPlace(pool, ::geteuid()), hello, error);
+  }
+  if (!watch_) {
+    std::fprintf(stderr, "qpool: this call cannot be watched: %s\n", error.c_str());
+    return;
+  }
+  console_.add_output(*watch_);
 }
 
 // A remote caller who is gone drops the line's carrier, and the door's carrier watch ends the
@@ -186,7 +195,7 @@ void HostMachine::note_shutdown() {
   if (sysop_exit_since_ms_) return;
   sysop_exit_since_ms_ = clock_.now_ms();
   sysop_exit_pushed_ = false;
-  clock_.wake_at(*sysop_exit_since_ms_ + kSysopExitPatienceMs);  // a door asleep looks then
+  clock_.loop().wake_at(*sysop_exit_since_ms_ + kSysopExitPatienceMs);  // a door asleep looks then
 }
 
 // Puts the F8 in the buffer once it has room (a buffer full of the sysop's keys takes it when the
@@ -216,6 +225,8 @@ void HostMachine::finish() {
   if (wire_) wire_->flush();
   if (line_) line_->raw.clear();
   console_.restore();
+  if (watch_) console_.remove_output(*watch_);
+  watch_.reset();
 }
 
 std::unique_ptr<HostMachine> make_host_machine(HostOptions options) {

@@ -12,6 +12,7 @@
 #include "host/console_switch.hpp"
 #include "host/host_clock.hpp"
 #include "host/host_programs.hpp"
+#include "host/watch_server.hpp"
 #include "pc/fossil_driver.hpp"
 #include "pc/line_host.hpp"
 #include "pc/pc.hpp"
@@ -54,7 +55,8 @@ class HostMachine : public pc::LineHost {
   void attach(const LineDecision& decision);
   void attach_fossil(std::uint16_t port);
   void attach_uart(pc::ComPort port);
-  void choose_console();
+  void choose_console(const pc::LineRequest& request);
+  void start_watch(const pc::LineRequest& request);
   void ctrl_break();
   void note_shutdown();
   bool sysop_exit_unread();
@@ -62,6 +64,7 @@ class HostMachine : public pc::LineHost {
 
   HostOptions options_;
   HostClock clock_;
+  std::unique_ptr<WatchServer> watch_;  // a headless node's screen, for the sysop's watchers
   ConsoleSwitch console_;
   std::unique_ptr<HostPrograms> programs_;  // made once the signal watch is in place
   pc::Pc pc_;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/process_signals.hpp"
 #include "host/signals.hpp"
 
 namespace qpool::host {
@@ -49,7 +50,7 @@ void close_door_descriptors_on_exec() {
     setpgid(0, 0);
     hand_terminal_to(tty, getpid());
   }
-  SignalWatch::remove();  // the dispositions the door was started with (SIGPIPE not ignored)
+  ProcessSignals::put_back_for_exec();  // as the door was started (SIGPIPE not ignored)
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -135,8 +136,8 @@ pid_t HostPrograms::fork_program(const std::string& program, std::string_view ta
 // after the program, and its wake-up would otherwise keep every wait from sleeping).
 void HostPrograms::watch_program() {
   pid_fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-  if (pid_fd_ >= 0) clock_.add_input(pid_fd_, [] {});
-  if (signal_wake_fd_ >= 0) clock_.remove_input(signal_wake_fd_);
+  if (pid_fd_ >= 0) clock_.loop().add_input(pid_fd_, [] {});
+  if (signal_wake_fd_ >= 0) clock_.loop().remove_input(signal_wake_fd_);
 }
 
 // A program stopped by the sysop's Ctrl-Z is continued: the door has no shell to resume it from,
@@ -161,11 +162,12 @@ void HostPrograms::end_program() {
   if (door_group_ > 0) hand_terminal_to(terminal_->terminal_fd(), door_group_);
   terminal_->take_back();
   if (pid_fd_ >= 0) {
-    clock_.remove_input(pid_fd_);
+    clock_.loop().remove_input(pid_fd_);
     ::close(pid_fd_);
     pid_fd_ = -1;
   }
-  if (signal_wake_fd_ >= 0) clock_.add_input(signal_wake_fd_, [] { SignalWatch::clear_wake(); });
+  if (signal_wake_fd_ >= 0)
+    clock_.loop().add_input(signal_wake_fd_, [] { SignalWatch::clear_wake(); });
   pid_ = -1;
 }
 

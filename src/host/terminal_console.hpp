@@ -1,37 +1,35 @@
 #pragma once
-// The sysop's terminal as the PC's screen and keyboard, through ncursesw. It works on a terminal
-// descriptor of its own (the process's /dev/tty), never on standard input or output, so that a
-// caller's line on those stays untouched. The 80x25 cells are shown with CP437 as UTF-8 and the
-// PC attributes as colours, and ncurses sends only what changed. The terminal never holds up the
-// door: ncurses writes into memory and TerminalOutput sends that as the terminal takes it. While
-// a frame's bytes still wait for the terminal, newer frames are not drawn but kept, the newest
-// over the older, and the newest is drawn once the terminal has taken the waiting bytes: a
-// terminal that falls behind gets the latest screen when it can take it, never a queue of old
-// ones. The terminal's modes are set here, not by ncurses, whose descriptor is the memory file
-// once it has started. The terminal's bytes are read when the clock's poll() finds the terminal
-// readable, decoded into BIOS keys (KeyDecoder, with the terminal's terminfo key strings) and
-// reach the BIOS buffer as it has room. The terminal is given back as it was found on every way
-// out: restore(), the destructor, exit(), and the fatal and terminating signals (an
+// The sysop's terminal as the PC's screen and keyboard, described by its terminfo entry
+// (TerminalCaps). It works on a terminal descriptor of its own (the process's /dev/tty), never on
+// standard input or output, so that a caller's line on those stays untouched. The 80x25 cells are
+// shown with CP437 as UTF-8 and the PC attributes as colours; render_step sends only what changed
+// since the frame last drawn. The terminal never holds up the door: TerminalOutput sends the bytes
+// as the terminal takes them. While a frame's bytes still wait for the terminal, newer frames are
+// not drawn but kept, the newest over the older, and the newest is drawn once the terminal has
+// taken the waiting bytes: a terminal that falls behind gets the latest screen when it can take
+// it, never a queue of old ones. The terminal's bytes are read when the event loop finds the
+// terminal readable, decoded into BIOS keys (KeyDecoder, with the terminal's terminfo key
+// strings) and reach the BIOS buffer as it has room. The terminal is given back as it was found on
+// every way out: restore(), the destructor, exit(), and the fatal and terminating signals (an
 // async-signal-safe handler puts the saved modes back and writes the exit strings captured at
 // start, without blocking, then lets the signal take its course).
 #include <termios.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/host_clock.hpp"
 #include "host/key_decoder.hpp"
+#include "host/screen_frame.hpp"
+#include "host/screen_render.hpp"
+#include "host/terminal_caps.hpp"
 #include "host/terminal_output.hpp"
+#include "host/terminal_restore.hpp"
 #include "pc/key_queue.hpp"
 #include "pc/sysop_console.hpp"
-#include "pc/video.hpp"
 #include "text/ansi_stripper.hpp"
-
-struct screen;  // ncurses' SCREEN
 
 namespace qpool::host {
 
@@ -39,13 +37,16 @@ class TerminalConsole : public pc::SysopConsole {
  public:
   // Takes over the terminal open on `tty_fd` and closes it when done. `term_type` names the
   // terminal when $TERM should not (nullptr: $TERM). Throws std::runtime_error with the reason
-  // when ncurses cannot drive the terminal.
+  // when the terminal cannot be driven (then `tty_fd` is closed and everything is as it was).
   TerminalConsole(HostClock& clock, int tty_fd, const char* term_type = nullptr);
   ~TerminalConsole() override;
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
-  void render(const pc::Video& video) override;
+  void render(const pc::Video& video) override { show(ScreenFrame::of(video)); }
+  // The frame is kept as the newest; it is drawn now unless bytes of an earlier one still wait
+  // for the terminal, and then once the terminal has taken them (unless a newer one came).
+  void show(const ScreenFrame& frame);
   void pump(pc::Keyboard& keyboard) override;
   bool take_break() override;
   bool hung_up() const override { return hung_up_; }
@@ -70,19 +71,13 @@ class TerminalConsole : public pc::SysopConsole {
   static constexpr std::uint64_t kGiveBackMs = 1500;
 
  private:
-  enum class ColourMode { kSixteen, kEight, kMono };
-
-  void start_terminal(const char* term_type);
+  void start_terminal();
   [[noreturn]] void abandon_start(const std::string& reason);
-  void choose_colours();
-  short cell_pair(std::uint8_t attr) const;
-  unsigned cell_attributes(std::uint8_t attr) const;
-  void draw_row(int row);
-  void show();
+  void set_door_modes();
   void send_output();
   void catch_up();
   void draw_frame(bool whole);
-  bool resize_to_window();
+  void read_window_size();
   void follow_resize();
   void leave_full_screen(std::uint64_t deadline_ms);
   void read_keys();
@@ -92,24 +87,22 @@ class TerminalConsole : public pc::SysopConsole {
 
   HostClock& clock_;
   int fd_;
-  int curses_fd_ = -1;         // ncurses' own descriptor: the memory file once it has started
-  std::FILE* file_ = nullptr;  // ncurses' stream on it
-  ::screen* screen_ = nullptr;
+  TerminalCaps caps_;
   TerminalOutput output_;
+  TerminalRestore restore_;
   termios saved_mode_{};  // the sysop's modes, as found
   termios door_mode_{};   // the door's, for take_back()
+  WindowSize window_;
   bool active_ = false;
   bool lent_ = false;
   bool hung_up_ = false;
   int idle_wakeups_ = 0;
-  ColourMode colours_ = ColourMode::kMono;
-  std::vector<pc::Cell> latest_;             // the newest frame, drawn or still to be drawn
-  std::pair<int, int> latest_cursor_{0, 0};  // and its cursor's row and column
-  bool frame_waiting_ = false;               // latest_ has not been drawn yet
-  bool whole_owed_ = false;                  // the whole screen is to be drawn again
-  bool beep_owed_ = false;                   // a beep is to be sent
-  std::vector<pc::Cell> shown_;              // the cells last drawn, row by row
-  std::pair<int, int> cursor_{0, 0};         // and the cursor's row and column
+  ScreenFrame latest_;          // the newest frame, drawn or still to be drawn
+  bool frame_waiting_ = false;  // latest_ has not been drawn yet
+  bool whole_owed_ = true;      // the whole screen is to be drawn again
+  bool beep_owed_ = false;      // a beep is to be sent
+  ScreenFrame shown_;           // the frame last drawn
+  std::string bytes_;           // a step's bytes, kept for its buffer
   pc::KeyQueue keys_;
   KeyDecoder keys_in_;
   std::vector<std::uint16_t> decoded_;  // keys the decoder gave, not yet queued

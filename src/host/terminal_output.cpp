@@ -2,55 +2,22 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <stdexcept>
 
 namespace qpool::host {
 
 TerminalOutput::TerminalOutput(HostClock& clock, int tty_fd, std::function<void()> on_ready)
     : clock_(clock), fd_(tty_fd), on_ready_(std::move(on_ready)) {}
 
-TerminalOutput::~TerminalOutput() { clock_.remove_output(fd_); }
-
-void TerminalOutput::capture(int curses_fd) {
-  const int memory = memfd_create("qpool-sysop-screen", MFD_CLOEXEC);
-  if (memory < 0) throw std::runtime_error("cannot hold the sysop's screen in memory");
-  const bool moved = dup3(memory, curses_fd, O_CLOEXEC) == curses_fd;
-  ::close(memory);
-  if (!moved) throw std::runtime_error("cannot hold the sysop's screen in memory");
-  curses_fd_ = curses_fd;
-  set_blocking(false);
-}
-
-void TerminalOutput::send() {
-  take_curses_bytes();
-  write_held();
-}
+TerminalOutput::~TerminalOutput() { clock_.loop().remove_output(fd_); }
 
 void TerminalOutput::send(std::string_view bytes) {
   if (gone_) return;
   held_.append(bytes);
   write_held();
-}
-
-// ncurses writes with write() at the file's offset, so the offset is how much it wrote; the file
-// is emptied for the next call.
-void TerminalOutput::take_curses_bytes() {
-  if (curses_fd_ < 0) return;
-  const off_t size = lseek(curses_fd_, 0, SEEK_CUR);
-  if (size <= 0) return;
-  if (!gone_) {
-    const std::size_t at = held_.size();
-    held_.resize(at + static_cast<std::size_t>(size));
-    const ssize_t got = pread(curses_fd_, held_.data() + at, static_cast<std::size_t>(size), 0);
-    held_.resize(at + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-  }
-  [[maybe_unused]] const int emptied = ftruncate(curses_fd_, 0);
-  lseek(curses_fd_, 0, SEEK_SET);
 }
 
 // As much as the terminal takes now. A write that fails other than for want of room is a
@@ -76,7 +43,7 @@ void TerminalOutput::write_held() {
 }
 
 void TerminalOutput::watch() {
-  clock_.watch_output(fd_, behind(), [this] { on_writable(); });
+  clock_.loop().watch_output(fd_, behind(), [this] { on_writable(); });
 }
 
 void TerminalOutput::on_writable() {

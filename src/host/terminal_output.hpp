@@ -1,10 +1,9 @@
 #pragma once
-// The bytes for the sysop's terminal, held in memory and sent without ever blocking the door.
-// ncurses writes the screen to a descriptor of its own, which capture() turns into a file in
-// memory; after each of ncurses' calls its bytes are taken from there and sent as the terminal
-// takes them. A terminal that falls behind (nobody reads it, a stalled session) leaves the rest
-// held here, none dropped, so ncurses' idea of what the terminal shows stays true; the host
-// clock's output watch says when it can take more, so nothing spins while it is stuck.
+// The bytes for the sysop's terminal, held in memory and sent without ever blocking the door: as
+// much as the terminal takes now, the rest when the host's wait finds room for it. A terminal that
+// falls behind (nobody reads it, a stalled session) leaves the rest held here, none dropped, so
+// the renderer's idea of what the terminal shows stays true; the event loop's output watch says
+// when it can take more, so nothing spins while it is stuck.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,11 +23,8 @@ class TerminalOutput {
   TerminalOutput(const TerminalOutput&) = delete;
   TerminalOutput& operator=(const TerminalOutput&) = delete;
 
-  // Makes `curses_fd` a file in memory (the same number, close-on-exec) and the terminal's writes
-  // non-blocking. Throws std::runtime_error when it cannot.
-  void capture(int curses_fd);
-  // Takes what ncurses wrote since the last call, and sends what the terminal takes now.
-  void send();
+  // Sends what the terminal takes now of the bytes held.
+  void send() { write_held(); }
   // Sends `bytes` after those held.
   void send(std::string_view bytes);
 
@@ -52,14 +48,12 @@ class TerminalOutput {
   void set_blocking(bool blocking);
 
  private:
-  void take_curses_bytes();
   void write_held();
   void watch();
   void on_writable();
 
   HostClock& clock_;
   int fd_;
-  int curses_fd_ = -1;
   std::function<void()> on_ready_;
   std::string held_;
   std::size_t sent_ = 0;

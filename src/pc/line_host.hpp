@@ -5,6 +5,7 @@
 // it. A machine with no host of lines answers by the drop file and the option alone, and the lines
 // are whatever its owner attached (the simulated machine's tests attach their own).
 #include <cstdint>
+#include <string>
 
 #include "pc/uart16550.hpp"
 
@@ -23,6 +24,10 @@ struct LineRequest {
   bool names_handle = false;
   int comm_type = 0;
   int comm_handle = -1;
+  // Who and where the call is, for a host that shows it elsewhere: the drop file's node number
+  // as it stands (blank when it gives none) and the caller's name.
+  std::string node_text;
+  std::string caller_name;
 };
 
 // Where the program finds the line it was given.

@@ -188,7 +188,7 @@ TEST_F(FossilOnLine, OutputTheLineCouldNotTakeLeavesAsSoonAsItCanWhileTheDoorSle
   });
   send_text(screen);
   pc_.set_tick_planner([] { return pc::Pc::kNoTickNeeded; });
-  clock_.set_longest_wait_ms(UINT64_MAX);  // as a door without a sysop's terminal sleeps
+  clock_.loop().set_longest_wait_ms(UINT64_MAX);  // as a door without a sysop's terminal sleeps
   slept_at = Clock::now();
   pc_.delay_ms(1500);
   const auto woke_at = Clock::now();

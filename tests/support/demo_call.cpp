@@ -1,6 +1,7 @@
 #include "support/demo_call.hpp"
 
 #include <chrono>
+#include <fstream>
 
 #include "support/drop_file_text.hpp"
 
@@ -12,6 +13,11 @@ using namespace std::chrono_literals;
 DemoPool::DemoPool(const std::string& com) {
   fs::copy(fs::path(QPOOL_SOURCE_DIR) / "examples/demo-pool", dir_.path);
   dir_.write("DOOR.SYS", DoorSys::remote(com, "DANA WHITLOCK").text());
+}
+
+void DemoPool::write_door_sys(const fs::path& dir, std::string_view node) {
+  std::ofstream(dir / "DOOR.SYS", std::ios::binary)
+      << DoorSys::remote("COM1:", "DANA WHITLOCK").set(4, std::string(node)).text();
 }
 
 std::map<std::string, std::string> DemoPool::files() const {

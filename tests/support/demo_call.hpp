@@ -20,6 +20,8 @@ class DemoPool {
   // Every file of the pool's folder with its bytes.
   std::map<std::string, std::string> files() const;
   std::string read(const std::string& name) const { return dir_.read(name); }
+  // Writes the DOOR.SYS of the pool's player into `dir`, with `node` as its node number.
+  static void write_door_sys(const std::filesystem::path& dir, std::string_view node);
   // Writes a file of the pool's folder (a node's folder on its way is made).
   void write(const std::string& name, std::string_view bytes) const { dir_.write(name, bytes); }
 

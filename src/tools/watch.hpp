@@ -1,0 +1,21 @@
+#pragma once
+// `qpoolctl watch [POOL_DIR] [--node N]`: the sysop at any terminal watches a headless node of the
+// pool in POOL_DIR (the current folder by default) and acts on its call as at the node's own
+// keyboard. The node is found from the pool's folder alone (host/watch_place.hpp); with one node
+// running no --node is needed, with several they are listed and the command ends with 1. The
+// node's 80x25 screen is drawn on this terminal as the door draws its own (TerminalConsole), and
+// this terminal's keys are decoded with its terminfo strings and sent as BIOS key values. Ctrl-]
+// leaves the call running and ends the watch; F5 (the shell) works only at the node's own
+// terminal and Ctrl-C is not sent (the node would take it as a Ctrl-Break). The watch ends when the
+// node's call ends.
+#include <span>
+#include <string_view>
+
+namespace qpool::tools {
+
+// Exit codes: 0 after a watch that ended (detached, or the call ended), 1 when there is no node
+// to watch (none running, several and no --node, refused), 2 for a wrong command line or no
+// terminal to draw on.
+int watch_main(std::span<const std::string_view> args);
+
+}  // namespace qpool::tools
