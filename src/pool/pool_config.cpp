@@ -1,5 +1,4 @@
 // POOL.CFG: read once at the start of a run, written back whole at the end of a results update.
-#include "disk/files.hpp"
 #include "disk/whole_file.hpp"
 #include "pool/data/pool_config_file.hpp"
 #include "pool/data/pool_io.hpp"
@@ -16,10 +15,6 @@ namespace {
   s.door.door_clear_screen();
   s.door.door_puts("Cannot find POOL.CFG - Program Aborting");
   end_program(1);
-}
-
-bool has_schedule(const Session& s, int period) {
-  return disk::find_any_case(s.dir, schedule_file_name(period)).has_value();
 }
 
 }  // namespace
@@ -42,7 +37,7 @@ bool pool_still_awaits_results(Session& s) {
 void SAVE_CONFIG(Session& s) {
   detail::end_if_call_ended(s);
   PoolConfig& config = s.config;
-  if (season_ends_at(config.current_period, has_schedule(s, config.current_period))) {
+  if (season_ends_at(config.current_period, has_schedule(s.dir, config.current_period))) {
     config.status_line = "C\n";
   }
   const std::string text =

@@ -8,19 +8,17 @@
 
 namespace qpool {
 
-namespace {
-
 std::string_view trimmed_name(std::string_view name) {
   name = pool_io::without_line_end(name);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   return name;
 }
 
-}  // namespace
-
 bool names_equal(std::string_view a, std::string_view b) {
   return text::equal_without_case(trimmed_name(a), trimmed_name(b));
 }
+
+std::string name_key(std::string_view name) { return text::upper_cased(trimmed_name(name)); }
 
 int period_of_line(std::string_view line) {
   const std::size_t minus = line.find('-');

@@ -14,8 +14,16 @@ namespace qpool {
 // A PeriodLine holds one mark per game, and a period has at most 15 games.
 inline constexpr std::size_t kMostMarks = 15;
 
+// The most characters of a player's name: line 1 of a player file, a TOP_PICK.FIL record's NAME.
+inline constexpr std::size_t kNameWidth = 28;
+
 // Names compared whole, letters without regard to case, line end and trailing blanks left out.
 bool names_equal(std::string_view a, std::string_view b);
+// The name as names_equal compares it: without its line end and trailing blanks, letters upper
+// cased. Two names are equal when their keys are.
+std::string name_key(std::string_view name);
+// The name without its line end and trailing blanks.
+std::string_view trimmed_name(std::string_view name);
 // The period number of a PeriodLine: the decimal value of the text before its first minus sign.
 // A line without a minus sign has no period: -1.
 int period_of_line(std::string_view line);

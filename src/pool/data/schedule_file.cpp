@@ -1,5 +1,6 @@
 #include "pool/data/schedule_file.hpp"
 
+#include "disk/files.hpp"
 #include "pool/data/pool_io.hpp"
 
 namespace qpool {
@@ -28,6 +29,10 @@ void load_slots(ScheduleFile& file) {
 }  // namespace
 
 std::string schedule_file_name(int period) { return std::to_string(period) + ".DAT"; }
+
+bool has_schedule(const std::filesystem::path& dir, int period) {
+  return disk::find_any_case(dir, schedule_file_name(period)).has_value();
+}
 
 bool is_blank_schedule_line(std::string_view line) {
   return line.find_first_not_of(" \t\r\n") == std::string_view::npos;

@@ -24,6 +24,10 @@ inline constexpr int kMostGames = 15;
 // "12.DAT" for period 12: no leading zero is ever written.
 std::string schedule_file_name(int period);
 
+// True when the folder holds the schedule of `period`, its name in any case: what ends a season
+// is the next period's having none.
+bool has_schedule(const std::filesystem::path& dir, int period);
+
 // A line of blanks and tabs alone, or nothing at all: editors leave them (often at the end of a
 // file), and they are no games.
 bool is_blank_schedule_line(std::string_view line);
