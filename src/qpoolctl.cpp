@@ -1,0 +1,24 @@
+// qpoolctl: the sysop's tools of the qpool door, one subcommand each. A tool is one line of the
+// table below; it links the pool's door-free readers and nothing of the door.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/check.hpp"
+#include "tools/subcommand.hpp"
+
+namespace {
+
+using qpool::tools::Subcommand;
+
+constexpr Subcommand kSubcommands[] = {
+    {"check", "[POOL_DIR]", "report what in a pool's files the door would show wrongly",
+     qpool::tools::check_main},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return qpool::tools::run_subcommand(kSubcommands, args, std::cout, std::cerr);
+}
