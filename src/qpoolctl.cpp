@@ -12,8 +12,8 @@ namespace {
 using qpool::tools::Subcommand;
 
 constexpr Subcommand kSubcommands[] = {
-    {"check", "[POOL_DIR]", "report what in a pool's files the door would show wrongly",
-     qpool::tools::check_main},
+    {"check", qpool::tools::kCheckArguments,
+     "report what in a pool's files the door would show wrongly", qpool::tools::check_main},
 };
 
 }  // namespace
