@@ -3,13 +3,13 @@
 # through pool, the door kit reaches the PC model); this check holds each folder to the layers it
 # names, one `#include "..."` at a time. Headers in <> are the system's and are not looked at.
 #
-# The layer of a file is the first folder below src (the door kit's folders are one layer); the
-# layer of an include is the first folder of its path. main.cpp and qpoolctl.cpp are layers of
-# their own.
+# The layer of a file is the first folder below src (the door kit's folders are one layer), or the
+# first two where those two are a layer of their own (pool/data); the layer of an include is found
+# the same way from its path. Each program's main file is a layer of its own.
 
 cmake_minimum_required(VERSION 3.20)
 
-set(layers text pc disk sim host door pool play game tools)
+set(layers text pc disk sim host door pool/data pool play game tools)
 set(uses_text text)
 set(uses_pc pc text)
 set(uses_disk disk text)
@@ -17,24 +17,27 @@ set(uses_sim sim pc text)
 set(uses_host host pc disk text)
 # The door kit runs on the PC model, never on the Linux host or the simulated machine.
 set(uses_door door pc disk text)
-set(uses_pool pool door disk text)
+# The pool's records, readers and scoring need no door, so that the sysop's tools run without it.
+set(uses_pool/data pool/data disk text)
+set(uses_pool pool pool/data door disk text)
 # The game and its screens meet the disk only through the pool.
-set(uses_play play pool door text)
-set(uses_game game play pool door text)
-# main() puts the game on the host machine.
+set(uses_play play pool pool/data door text)
+set(uses_game game play pool pool/data door text)
+# The sysop's tools read the pool's files through its door-free readers, and stand on the host
+# where they meet a terminal (a watch draws and reads keys as the door does).
+set(uses_tools tools pool/data disk host pc text)
+# main() puts the game on the host machine; qpoolctl's main runs the tools.
 set(uses_main game door host)
-# The sysop's tools stand on the host (a watch draws and reads keys as the door does); qpoolctl's
-# main() only dispatches to them.
-set(uses_tools tools host pc text)
 set(uses_qpoolctl tools)
 
-# The layer of `path` (relative to src): its first folder when that is a layer, else "".
+# The layer of `path` (relative to src): its first two folders or its first folder, whichever is
+# a layer, else "".
 function(layer_of path out)
   set(found "")
-  if(path MATCHES "^([^/]+)/")
-    if(CMAKE_MATCH_1 IN_LIST layers)
-      set(found ${CMAKE_MATCH_1})
-    endif()
+  if(path MATCHES "^([^/]+/[^/]+)/" AND CMAKE_MATCH_1 IN_LIST layers)
+    set(found ${CMAKE_MATCH_1})
+  elseif(path MATCHES "^([^/]+)/" AND CMAKE_MATCH_1 IN_LIST layers)
+    set(found ${CMAKE_MATCH_1})
   endif()
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()

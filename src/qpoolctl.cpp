@@ -1,39 +1,27 @@
-// qpoolctl: the sysop's tools for a pool, beside the door. `qpoolctl COMMAND [ARGS]`.
-#include <cstdio>
-#include <span>
-#include <string_view>
+// qpoolctl: the sysop's tools of the qpool door, one subcommand each. A tool is one line of the
+// table below; it links the pool's door-free readers and the host's terminal, nothing of the door.
+#include <iostream>
+#include <string>
 #include <vector>
 
+#include "tools/check.hpp"
+#include "tools/subcommand.hpp"
 #include "tools/watch.hpp"
 
 namespace {
 
-struct Command {
-  std::string_view name;
-  int (*run)(std::span<const std::string_view> args);
-  std::string_view usage;
-};
+using qpool::tools::Subcommand;
 
-constexpr Command kCommands[] = {
-    {"watch", qpool::tools::watch_main, "watch [POOL_DIR] [--node N]"},
+constexpr Subcommand kSubcommands[] = {
+    {"check", qpool::tools::kCheckArguments,
+     "report what in a pool's files the door would show wrongly", qpool::tools::check_main},
+    {"watch", qpool::tools::kWatchArguments,
+     "watch a headless node of the pool and press the sysop's keys", qpool::tools::watch_command},
 };
-
-int usage() {
-  std::fprintf(stderr, "usage:\n");
-  for (const Command& command : kCommands) {
-    std::fprintf(stderr, "  qpoolctl %.*s\n", static_cast<int>(command.usage.size()),
-                 command.usage.data());
-  }
-  return 2;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  const std::vector<std::string_view> args(argv + 2, argv + argc);
-  for (const Command& command : kCommands) {
-    if (command.name == argv[1]) return command.run(args);
-  }
-  return usage();
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return qpool::tools::run_subcommand(kSubcommands, args, std::cout, std::cerr);
 }

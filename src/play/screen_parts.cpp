@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "pool/data/pool_io.hpp"
 #include "pool/pool_files.hpp"
-#include "pool/pool_io.hpp"
 #include "text/centring.hpp"
 #include "text/cp437.hpp"
 #include "text/until_nul.hpp"

@@ -3,39 +3,34 @@
 #include "disk/read_file.hpp"
 #include "disk/text_file.hpp"
 #include "disk/whole_file.hpp"
+#include "pool/data/player_file.hpp"
+#include "pool/data/pool_io.hpp"
 #include "pool/pool_detail.hpp"
-#include "pool/pool_io.hpp"
 #include "text/decimal.hpp"
 
 namespace qpool {
 
 namespace {
 
-constexpr unsigned kLastNumber = 65534;
-
-// The period's line of an open player file (line 1 already read), up to a blank line.
-std::optional<std::string> find_period_line(disk::TextFile& file, int period) {
-  while (auto line = pool_io::read_whole_line(file)) {
-    if (pool_io::is_blank_line(*line)) break;
-    if (is_line_of_period(*line, period)) return line;
-  }
-  return std::nullopt;
-}
-
 enum class Claimed { FREE, OWN, NONE };
 
 // At save, under the lock: the first number from `from` that is free, or a file that another
 // node has made for this same caller meanwhile.
 Claimed claim_number(Session& s, unsigned from) {
-  pool_io::PlayerFiles files(s.dir);
-  for (unsigned n = from; n <= kLastNumber; ++n) {
-    auto opened = files.open(n);
-    s.player.OLDUSER = pool_io::player_file_name(n);
-    if (opened.found == pool_io::PlayerFiles::Found::MISSING) return Claimed::FREE;
-    if (!opened.file) detail::file_error(s, FileError::SAVEPICKS_READ);
-    if (names_equal(pool_io::read_whole_line(*opened.file).value_or(""), s.caller_name())) {
+  const PlayerScanEnd end =
+      scan_player_files(s.dir, from, [&](unsigned n, ReadResult<PlayerFile>& file) {
+        s.player.OLDUSER = pool_io::player_file_name(n);
+        if (!file) detail::file_error(s, FileError::SAVEPICKS_READ);
+        return !names_equal(file->name_line(), s.caller_name());
+      });
+  switch (end.how) {
+    case PlayerScanEnd::How::GAP:
+      s.player.OLDUSER = pool_io::player_file_name(end.number);
+      return Claimed::FREE;
+    case PlayerScanEnd::How::STOPPED:
       return Claimed::OWN;
-    }
+    case PlayerScanEnd::How::ALL_TAKEN:
+      break;
   }
   s.player.OLDUSER.clear();
   return Claimed::NONE;
@@ -57,14 +52,12 @@ std::vector<std::string> new_player_lines(Session& s, std::vector<std::string> l
   // An empty pick line would be written as a blank line, which hides every line after it.
   const bool picks = player.has_picks == 'Y' && !player.pick_line.empty();
   if (lines.empty()) lines.push_back(s.caller_name() + "\n");
-  auto end = lines.begin() + 1;
-  while (end != lines.end() && !pool_io::is_blank_line(*end)) ++end;
-  for (auto it = lines.begin() + 1; it != end; ++it) {
-    if (!is_line_of_period(*it, s.config.current_period)) continue;
+  const auto end = lines.begin() + static_cast<std::ptrdiff_t>(list_end(lines, 1));
+  if (const auto at = line_of_period(lines, 1, s.config.current_period)) {
     player.line_in_file = 'Y';
     // The stored line is replaced whole, whatever its length; a rewrite drops a blank line and
     // what follows it, as readers never see them.
-    if (picks) *it = player.pick_line;
+    if (picks) lines[*at] = player.pick_line;
     lines.erase(end, lines.end());
     return lines;
   }
@@ -104,22 +97,26 @@ void write_player_file(Session& s, const std::filesystem::path& target, const st
 
 void IS_PLAYER_NEW(Session& s) {
   end_if_call_ended(s.door);
-  pool_io::PlayerFiles files(s.dir);
-  for (unsigned n = 0; n <= kLastNumber; ++n) {
-    s.player.OLDUSER = pool_io::player_file_name(n);
-    auto opened = files.open(n);
-    if (opened.found == pool_io::PlayerFiles::Found::MISSING) return;
-    if (!opened.file) detail::file_error(s, FileError::IS_PLAYER_NEW);
-    const std::string name = pool_io::read_whole_line(*opened.file).value_or("");
-    opened.file.reset();
-    if (names_equal(name, s.caller_name())) {
+  const PlayerScanEnd end =
+      scan_player_files(s.dir, 0, [&](unsigned n, ReadResult<PlayerFile>& file) {
+        s.player.OLDUSER = pool_io::player_file_name(n);
+        if (!file) detail::file_error(s, FileError::IS_PLAYER_NEW);
+        return !names_equal(file->name_line(), s.caller_name());
+      });
+  switch (end.how) {
+    case PlayerScanEnd::How::GAP:
+      // The caller is new, and gets the first free number.
+      s.player.OLDUSER = pool_io::player_file_name(end.number);
+      return;
+    case PlayerScanEnd::How::STOPPED:
       s.player.player_is_new = 'N';
       GET_PICK(s);
       return;
-    }
+    case PlayerScanEnd::How::ALL_TAKEN:
+      // Every number is taken: the caller plays, and SAVEPICKS looks again for a free one.
+      s.player.OLDUSER.clear();
+      return;
   }
-  // Every number is taken: the caller plays, and SAVEPICKS looks again for a free one.
-  s.player.OLDUSER.clear();
 }
 
 void GET_PICK(Session& s) {
@@ -128,13 +125,10 @@ void GET_PICK(Session& s) {
   player.pick_line.clear();
   player.has_picks = 'N';
   if (player.player_is_new == 'Y') return;
-  const auto path = disk::find_any_case(s.dir, player.OLDUSER);
-  std::optional<disk::TextFile> file;
-  if (path) file = disk::TextFile::open(*path);
-  if (!file) detail::file_error(s, FileError::GET_PICK);
-  pool_io::read_whole_line(*file);
-  if (auto line = find_period_line(*file, s.config.current_period)) {
-    player.pick_line = std::move(*line);
+  PlayerFile file =
+      detail::read_or_file_error(s, read_player_file(s.dir, player.OLDUSER), FileError::GET_PICK);
+  if (const std::string* line = file.pick_line(s.config.current_period)) {
+    player.pick_line = *line;
     player.has_picks = 'Y';
   }
 }
@@ -149,7 +143,7 @@ void SAVEPICKS(Session& s) {
   std::vector<std::string> lines;
   std::optional<std::string> old_bytes;
   if (existing) {
-    auto read = detail::read_all_lines(target);
+    auto read = pool_io::read_all_lines(target);
     old_bytes = disk::read_bytes(target);
     if (!read || !old_bytes) detail::file_error(s, FileError::SAVEPICKS_READ);
     lines = std::move(*read);

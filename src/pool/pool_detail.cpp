@@ -8,7 +8,7 @@
 #include "disk/read_file.hpp"
 #include "disk/temp_file.hpp"
 #include "disk/whole_file.hpp"
-#include "pool/pool_io.hpp"
+#include "pool/data/pool_io.hpp"
 
 namespace qpool {
 
@@ -102,14 +102,6 @@ std::string join_lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::optional<std::vector<std::string>> read_all_lines(const std::filesystem::path& path) {
-  auto file = disk::TextFile::open(path);
-  if (!file) return std::nullopt;
-  std::vector<std::string> lines;
-  while (auto line = pool_io::read_whole_line(*file)) lines.push_back(std::move(*line));
-  return lines;
-}
-
 namespace {
 
 bool has_blank_line(std::string_view raw) {
@@ -119,10 +111,10 @@ bool has_blank_line(std::string_view raw) {
 
 // The file's lines with `line` put in just before the first blank line (or at the end).
 bool insert_line(const std::filesystem::path& target, const std::string& line, bool stop_at_blank) {
-  auto lines = read_all_lines(target);
+  auto lines = pool_io::read_all_lines(target);
   if (!lines) return false;
   auto at = lines->begin();
-  while (at != lines->end() && !(stop_at_blank && pool_io::is_blank_line(*at))) ++at;
+  while (at != lines->end() && !(stop_at_blank && is_blank_line(*at))) ++at;
   lines->insert(at, line);
   return disk::replace_file(target, disk::to_dos_text(join_lines(*lines))) == disk::Replaced::OK;
 }

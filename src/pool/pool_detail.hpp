@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pool/data/read_result.hpp"
 #include "pool/file_error.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
@@ -14,6 +15,12 @@ namespace qpool::detail {
 void end_if_call_ended(Session& s);
 // REPORT_FILE_ERROR, with the lock let go before its pause.
 [[noreturn]] void file_error(Session& s, FileError code);
+// What a reader read, or the run ended as file error `code`.
+template <typename T>
+T read_or_file_error(Session& s, ReadResult<T> read, FileError code) {
+  if (!read) file_error(s, code);
+  return std::move(*read);
+}
 
 // Lines joined into a file's text; every line but the last gets a line end if it has none, so
 // that no two lines ever run together.
@@ -30,9 +37,4 @@ bool append_visible_line(const std::filesystem::path& target, std::string line, 
 // line.
 bool takes_line_at_end(std::string_view bytes, bool stop_at_blank);
 
-}  // namespace qpool::detail
-
-namespace qpool::detail {
-// Every line of a text file read whole; nothing when it cannot be opened.
-std::optional<std::vector<std::string>> read_all_lines(const std::filesystem::path& path);
 }  // namespace qpool::detail

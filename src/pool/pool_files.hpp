@@ -2,15 +2,15 @@
 // The readers and writers of the pool's files (POOL.CFG, the period schedules, the player files,
 // WIN.FIL and TOP_PICK.FIL), the scoring of a period, and the rules every reader of the pool's
 // lines follows. Every routine first tests call_ended; a file that cannot be opened ends the run
-// through REPORT_FILE_ERROR.
+// through REPORT_FILE_ERROR. The routines read through the readers of pool/data, which need no
+// door, and turn the errors those return into the run's file errors.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include <optional>
-
+#include "pool/data/line_rules.hpp"
+#include "pool/data/scoring.hpp"
 #include "pool/file_error.hpp"
-#include "pool/scoring.hpp"
 #include "pool/session.hpp"
 
 namespace qpool::disk {
@@ -55,11 +55,6 @@ void SAVE_WINDATA(Session& s);
 // opened and POOL.CFG saved (SAVE_CONFIG), which ends the run.
 [[noreturn]] void record_results(Session& s);
 
-// A TOP_PICK.FIL line split into its four fields; nothing for a line that is not a record (fewer
-// than three commas, or a number field without digits). The name is what stands before the last
-// three commas, so a name holding a comma is kept whole.
-std::optional<TopPickRecord> parse_top_pick_record(std::string_view line);
-
 // The pool's advisory lock (several nodes in one directory). SAVEPICKS and SAVE_CONFIG take it
 // for themselves; BEST_SCORE takes it for the whole results update and SAVE_CONFIG lets it go, so
 // nothing changes a player file between the scoring and the new POOL.CFG. A file error lets it go
@@ -90,15 +85,5 @@ class PoolLockGuard {
   Session& s_;
   bool took_;
 };
-
-// Names compared whole, letters without regard to case, line end and trailing blanks left out.
-bool names_equal(std::string_view a, std::string_view b);
-// The period number of a PeriodLine: the decimal value of the text before its first minus sign.
-// A line without a minus sign has no period: -1.
-int period_of_line(std::string_view line);
-// True when `line` is a PeriodLine of `period`: its period number matches and at most 15 marks
-// (one per game) follow its minus sign. Longer lines are kept in their files but never taken as
-// picks or results, so no reader runs past the marks of a period.
-bool is_line_of_period(std::string_view line, int period);
 
 }  // namespace qpool

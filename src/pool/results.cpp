@@ -3,47 +3,38 @@
 #include <cstdio>
 
 #include "disk/append_file.hpp"
-#include "disk/files.hpp"
 #include "disk/text_file.hpp"
+#include "pool/data/player_file.hpp"
+#include "pool/data/pool_io.hpp"
+#include "pool/data/scoring.hpp"
+#include "pool/data/top_pick_list.hpp"
+#include "pool/data/win_file.hpp"
 #include "pool/pool_detail.hpp"
-#include "pool/pool_io.hpp"
-#include "pool/scoring.hpp"
 #include "pool/update_journal.hpp"
 
 namespace qpool {
 
 namespace {
 
-constexpr unsigned kLastNumber = 65534;
-
-// The period's line of an opened player file, after its name line.
-std::optional<std::string> period_line(disk::TextFile& file, int period) {
-  while (auto line = pool_io::read_whole_line(file)) {
-    if (pool_io::is_blank_line(*line)) break;
-    if (is_line_of_period(*line, period)) return line;
-  }
-  return std::nullopt;
-}
-
-// Calls `score(number, name, pick_line)` for the player file `number` when it holds a line for
-// the current period; false when there is no such file.
+// Calls `score(number, name, pick_line)` for a player file read when it holds a line for the
+// current period; a file that cannot be read ends the run as file error `code`.
 template <typename Score>
-bool visit_player(Session& s, pool_io::PlayerFiles& files, unsigned number, FileError code,
-                  Score&& score) {
-  auto opened = files.open(number);
-  if (opened.found == pool_io::PlayerFiles::Found::MISSING) return false;
-  if (!opened.file) detail::file_error(s, code);
-  const std::string name = pool_io::read_whole_line(*opened.file).value_or("");
-  if (auto line = period_line(*opened.file, s.config.current_period)) score(number, name, *line);
-  return true;
+void score_file(Session& s, unsigned number, ReadResult<PlayerFile>& file, FileError code,
+                Score&& score) {
+  if (!file) detail::file_error(s, code);
+  // The pick line is found first: the name, line 1, is then read already.
+  if (const std::string* line = file->pick_line(s.config.current_period)) {
+    score(number, file->name_line(), *line);
+  }
 }
 
 // Every player in the order of the file numbers, up to the first number without a file.
 template <typename Score>
 void scan_players(Session& s, FileError code, Score&& score) {
-  pool_io::PlayerFiles files(s.dir);
-  for (unsigned n = 0; n <= kLastNumber && visit_player(s, files, n, code, score); ++n) {
-  }
+  scan_player_files(s.dir, 0, [&](unsigned n, ReadResult<PlayerFile>& file) {
+    score_file(s, n, file, code, score);
+    return true;
+  });
 }
 
 // The scan remembers the players at the best count so far: a higher count forgets the others.
@@ -68,8 +59,8 @@ void scan_best_players(Session& s, Score&& score) {
   }
   pool_io::PlayerFiles files(s.dir);
   for (std::uint16_t n : best.numbers) {
-    if (!visit_player(s, files, n, FileError::BUILD_STRING, score))
-      detail::file_error(s, FileError::BUILD_STRING);
+    ReadResult<PlayerFile> file = read_player_file(files, n);
+    score_file(s, n, file, FileError::BUILD_STRING, score);
   }
 }
 
@@ -77,18 +68,9 @@ void scan_best_players(Session& s, Score&& score) {
 
 void GET_WIN(Session& s) {
   end_if_call_ended(s.door);
-  const auto path = disk::find_any_case(s.dir, "win.fil");
-  std::optional<disk::TextFile> file;
-  if (path) file = disk::TextFile::open(*path);
-  if (!file) detail::file_error(s, FileError::GET_WIN);
+  const WinFile win = detail::read_or_file_error(s, read_win_file(s.dir), FileError::GET_WIN);
   s.result_line.clear();
-  while (auto line = pool_io::read_whole_line(*file)) {
-    if (pool_io::is_blank_line(*line)) break;
-    if (is_line_of_period(*line, s.config.current_period)) {
-      s.result_line = std::move(*line);
-      break;
-    }
-  }
+  if (const auto at = win.result_line_of(s.config.current_period)) s.result_line = win.lines[*at];
 }
 
 void SCORE_PLAYER(Session& s, std::string_view pick_line) {
@@ -149,7 +131,7 @@ void SAVE_BEST(Session& s) {
 
 void SAVE_BEST(Session& s, disk::AppendFile& records) {
   detail::end_if_call_ended(s);
-  const auto path = pool_io::pool_path(s.dir, "top_pick.fil");
+  const auto path = pool_io::pool_path(s.dir, kTopPickFileName);
   bool appended = false;
   if (records.is_open()) {
     appended = records.append(disk::to_dos_text(s.top_pick_record));
@@ -165,8 +147,8 @@ void SAVE_BEST(Session& s, disk::AppendFile& records) {
 
 void SAVE_WINDATA(Session& s) {
   detail::end_if_call_ended(s);
-  if (!detail::append_visible_line(pool_io::pool_path(s.dir, "win.fil"), win_record(s.result_line),
-                                   true)) {
+  if (!detail::append_visible_line(pool_io::pool_path(s.dir, kWinFileName),
+                                   win_record(s.result_line), true)) {
     detail::file_error(s, FileError::SAVE_WINDATA);
   }
 }

@@ -1,21 +1,15 @@
 #pragma once
-// TOP_PICK.FIL as the two listings read it: one line is one record, however long (past 255
-// characters the rest of a line is dropped), and lines that are not records are passed over.
+// TOP_PICK.FIL for the two listings of a call (see TopPickList): a file found that cannot be
+// opened ends the run as the listing's file error.
 #include <optional>
-#include <string>
+#include <utility>
 
-#include "disk/text_file.hpp"
+#include "pool/data/top_pick_list.hpp"
 #include "pool/file_error.hpp"
 #include "pool/records.hpp"
 #include "pool/session.hpp"
 
 namespace qpool {
-
-// Where a listing's records end.
-enum class TopPickEnd {
-  BLANK_LINE,  // at a line that begins with its line end (the top-picks listing)
-  FILE_END,    // at the end of the file; a blank line is passed over (the pickmasters)
-};
 
 class TopPickRecords {
  public:
@@ -24,15 +18,12 @@ class TopPickRecords {
   static std::optional<TopPickRecords> open(Session& s, FileError code, TopPickEnd end);
 
   // The next record; nothing at the end of the records.
-  std::optional<TopPickRecord> next();
+  std::optional<TopPickRecord> next() { return list_.next(); }
 
  private:
-  TopPickRecords(disk::TextFile file, TopPickEnd end) : file_(std::move(file)), end_(end) {}
-  std::optional<std::string> next_line();
+  explicit TopPickRecords(TopPickList list) : list_(std::move(list)) {}
 
-  disk::TextFile file_;
-  TopPickEnd end_;
-  bool ended_ = false;
+  TopPickList list_;
 };
 
 // True when the pool's folder holds a TOP_PICK.FIL, its name in any case.

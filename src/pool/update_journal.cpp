@@ -8,8 +8,10 @@
 #include "disk/files.hpp"
 #include "disk/read_file.hpp"
 #include "disk/whole_file.hpp"
+#include "pool/data/pool_io.hpp"
+#include "pool/data/top_pick_list.hpp"
+#include "pool/data/win_file.hpp"
 #include "pool/pool_detail.hpp"
-#include "pool/pool_io.hpp"
 #include "text/decimal.hpp"
 
 namespace qpool {
@@ -20,8 +22,8 @@ using File = UpdateJournal::File;
 
 constexpr std::string_view kHeading = "QPOOL UPDATE JOURNAL";
 constexpr std::string_view kJournal = "qpool.jnl";
-constexpr std::string_view kTopPick = "top_pick.fil";
-constexpr std::string_view kWin = "win.fil";
+constexpr std::string_view kTopPick = kTopPickFileName;
+constexpr std::string_view kWin = kWinFileName;
 
 constexpr std::string_view word_of(File::Was was) {
   switch (was) {

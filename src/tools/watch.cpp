@@ -283,4 +283,9 @@ int watch_main(std::span<const std::string_view> args) {
   return 0;
 }
 
+int watch_command(const std::vector<std::string>& args, std::ostream&, std::ostream&) {
+  const std::vector<std::string_view> words(args.begin(), args.end());
+  return watch_main(words);
+}
+
 }  // namespace qpool::tools

@@ -8,14 +8,21 @@
 // leaves the call running and ends the watch; F5 (the shell) works only at the node's own
 // terminal and Ctrl-C is not sent (the node would take it as a Ctrl-Break). The watch ends when the
 // node's call ends.
+#include <iosfwd>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qpool::tools {
+
+inline constexpr std::string_view kWatchArguments = "[POOL_DIR] [--node N]";
 
 // Exit codes: 0 after a watch that ended (detached, or the call ended), 1 when there is no node
 // to watch (none running, several and no --node, refused), 2 for a wrong command line or no
 // terminal to draw on.
 int watch_main(std::span<const std::string_view> args);
+// The same as one of qpoolctl's subcommands; the watch writes to its terminal and standard error.
+int watch_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace qpool::tools

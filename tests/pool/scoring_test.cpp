@@ -1,4 +1,4 @@
-#include "pool/scoring.hpp"
+#include "pool/data/scoring.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "pool/records.hpp"
+#include "pool/data/records.hpp"
 
 namespace qpool {
 

@@ -1,18 +1,12 @@
-// The small rules every reader of the pool's lines follows: names, period numbers, the fields
-// of a TOP_PICK.FIL record.
-#include <cctype>
-#include <string>
+#include "pool/data/line_rules.hpp"
 
-#include "pool/pool_detail.hpp"
-#include "pool/pool_io.hpp"
+#include <cctype>
+
+#include "pool/data/pool_io.hpp"
 #include "text/decimal.hpp"
 #include "text/letter_case.hpp"
 
 namespace qpool {
-
-namespace {
-
-constexpr std::size_t kMostMarks = 15;  // one per game
 
 std::string_view trimmed_name(std::string_view name) {
   name = pool_io::without_line_end(name);
@@ -20,11 +14,11 @@ std::string_view trimmed_name(std::string_view name) {
   return name;
 }
 
-}  // namespace
-
 bool names_equal(std::string_view a, std::string_view b) {
   return text::equal_without_case(trimmed_name(a), trimmed_name(b));
 }
+
+std::string name_key(std::string_view name) { return text::upper_cased(trimmed_name(name)); }
 
 int period_of_line(std::string_view line) {
   const std::size_t minus = line.find('-');
@@ -37,6 +31,18 @@ bool is_line_of_period(std::string_view line, int period) {
   const std::size_t minus = line.find('-');
   return minus != std::string_view::npos && line.size() - minus - 1 <= kMostMarks &&
          period_of_line(line) == period;
+}
+
+std::optional<std::size_t> line_of_period(const std::vector<std::string>& lines, std::size_t from,
+                                          int period) {
+  return find_line_of_period([&](std::size_t i) { return i < lines.size() ? &lines[i] : nullptr; },
+                             from, period);
+}
+
+std::size_t list_end(const std::vector<std::string>& lines, std::size_t from) {
+  std::size_t end = from;
+  while (end < lines.size() && !is_blank_line(lines[end])) ++end;
+  return end;
 }
 
 std::optional<TopPickRecord> parse_top_pick_record(std::string_view line) {

@@ -2,14 +2,17 @@
 // How the pool layer meets the disk: pool files found whatever their case, lines read whole in
 // DOS text mode, and the player files found during a scan. Files are replaced whole and appended
 // to through the platform's disk::replace_file and disk::append_after_line_end.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "disk/directory.hpp"
 #include "disk/text_file.hpp"
+#include "pool/data/read_result.hpp"
 
 namespace qpool::pool_io {
 
@@ -25,8 +28,28 @@ inline std::optional<std::string> read_whole_line(disk::TextFile& file) {
 }
 // A line without its LF.
 std::string_view without_line_end(std::string_view line);
-// True for a line that begins with its line end: readers of the pool's line lists stop there.
-inline bool is_blank_line(std::string_view line) { return !line.empty() && line[0] == '\n'; }
+
+// Every line of a text file read whole, each with its LF when it had one; nothing when it cannot
+// be opened or read.
+std::optional<std::vector<std::string>> read_all_lines(const fs::path& path);
+
+// A pool file read into its lines, with the path it was found at.
+struct FileLines {
+  fs::path path;
+  std::vector<std::string> lines;
+};
+// The pool file `name` of `dir`, found whatever its case, read into its lines.
+ReadResult<FileLines> read_pool_file(const fs::path& dir, std::string_view name);
+
+// A file of `dir` named by a number and a suffix: "12.DAT", "3.usr", "07.usr".
+struct NumberedFile {
+  std::string name;      // as it stands on disk
+  std::uint64_t number;  // the value of its digits, held at UINT32_MAX
+  bool door_spelling;    // the digits are the number as the door writes it, no leading zero
+};
+// The files of `dir` whose names are digits and then `suffix` (in any case), by number; the
+// door's spellings before the others of the same number.
+std::vector<NumberedFile> numbered_files(const fs::path& dir, std::string_view suffix);
 
 // Player files during a scan of 0.usr, 1.usr, ...: the exact lower-case name is tried first and
 // the directory is listed once, at the first miss, for the names in other cases.
@@ -39,9 +62,11 @@ class PlayerFiles {
   struct Opened {
     Found found = Found::MISSING;
     std::optional<disk::TextFile> file;
+    std::string name;  // the file's name on disk (not for MISSING)
   };
   Opened open(unsigned number);
   std::optional<fs::path> find(unsigned number);
+  const fs::path& dir() const { return dir_; }
 
  private:
   void build_index();

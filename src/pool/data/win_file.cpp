@@ -1,0 +1,20 @@
+#include "pool/data/win_file.hpp"
+
+#include "pool/data/line_rules.hpp"
+#include "pool/data/pool_io.hpp"
+
+namespace qpool {
+
+std::size_t WinFile::results_end() const { return list_end(lines, 0); }
+
+std::optional<std::size_t> WinFile::result_line_of(int period) const {
+  return line_of_period(lines, 0, period);
+}
+
+ReadResult<WinFile> read_win_file(const std::filesystem::path& dir) {
+  auto read = pool_io::read_pool_file(dir, kWinFileName);
+  if (!read) return read.error();
+  return WinFile{std::move(read->path), std::move(read->lines)};
+}
+
+}  // namespace qpool

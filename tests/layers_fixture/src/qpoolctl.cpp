@@ -1,0 +1,2 @@
+// qpoolctl's main runs the tools: allowed.
+#include "tools/check.hpp"
