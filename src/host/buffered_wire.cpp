@@ -154,13 +154,19 @@ std::size_t BufferedWire::receive(std::span<std::uint8_t> room) {
 }
 
 // The next block, once the last one has been taken and the line has bytes (or its end) to give.
+// A block the stream leaves nothing of (a caller's telnet negotiation) is followed by the next at
+// once, a few at most: the rest of a flood is read at the next turn, and the wait does not sleep
+// on bytes the line still holds.
 void BufferedWire::take_block() {
-  if (in_next_ != in_end_ || !readable_ || line_->hung_up()) return;
-  in_next_ = 0;
-  if (read_block() < in_.size() && !line_->hung_up()) {
-    readable_ = false;  // drained: wait for the next bytes
-    watch_input();
+  constexpr int kBlocksAtOnce = 16;
+  for (int i = 0; i < kBlocksAtOnce && in_next_ == in_end_ && readable_ && !line_->hung_up(); ++i) {
+    in_next_ = 0;
+    if (read_block() < in_.size() && !line_->hung_up()) {
+      readable_ = false;  // drained: wait for the next bytes
+      watch_input();
+    }
   }
+  if (in_next_ == in_end_ && readable_ && !line_->hung_up()) clock_.loop().wake_now();
 }
 
 // Reads a block from the line into in_ and gives how many bytes the line gave: the stream may

@@ -132,7 +132,14 @@ LineFacts::Handle handle_kind(int fd, const std::vector<int>& open_at_start) {
   }
   struct stat st {};
   if (fstat(fd, &st) != 0) return LineFacts::Handle::NOT_OPEN;
-  if (S_ISSOCK(st.st_mode)) return LineFacts::Handle::SOCKET;
+  if (S_ISSOCK(st.st_mode)) {
+    // Only a stream is a caller's line: a datagram socket carries no byte stream to serve.
+    int type = 0;
+    socklen_t size = sizeof type;
+    const bool stream =
+        getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM;
+    return stream ? LineFacts::Handle::SOCKET : LineFacts::Handle::OTHER;
+  }
   if (isatty(fd)) return LineFacts::Handle::TERMINAL;
   return LineFacts::Handle::OTHER;
 }

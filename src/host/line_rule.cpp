@@ -87,8 +87,8 @@ bool usable_handle(LineFacts::Handle handle) {
 LineDecision by_comm_type(const pc::LineRequest& request, const LineFacts& facts) {
   if (request.comm_type != 0) {
     return fossil_port_0(Source::STDIO,
-                         printed("DOOR32.SYS type %d names no descriptor that was open at start "
-                                 "(handle %d): standard input and output",
+                         printed("DOOR32.SYS type %d names no stream socket or terminal that was "
+                                 "open at start (handle %d): standard input and output",
                                  request.comm_type, request.comm_handle));
   }
   if (facts.leads_session_on_stdio) {

@@ -89,6 +89,27 @@ TEST_F(WireStream, APeersRequestIsAnsweredWithoutTheDoorAndLeavesNothingForIt) {
   EXPECT_EQ(arrived(), "\xff\xfc\x18");  // WONT TERMINAL-TYPE
 }
 
+// A caller's flood of negotiations, more than a block of the line's: the key after it is there for
+// the door after one wait, not left on the line for a wake that never comes.
+TEST_F(WireStream, AKeyAfterAFloodOfNegotiationsIsNotLeftOnTheLine) {
+  open({.telnet = true});
+  arrived();
+  std::string flood;
+  for (int i = 0; i < 20000; ++i) {
+    flood += static_cast<char>(0xFF);
+    flood += static_cast<char>(0xFB + i % 4);
+    flood += static_cast<char>(i % 256);
+  }
+  ASSERT_EQ(::send(caller_, flood.data(), flood.size(), 0), static_cast<ssize_t>(flood.size()));
+  ASSERT_EQ(::send(caller_, "t", 1, 0), 1);
+  std::string got;
+  for (int turn = 0; turn < 4 && got.empty(); ++turn) {
+    clock_.wait_until(clock_.now_ms() + 100);
+    got = received();
+  }
+  EXPECT_EQ(got, "t");
+}
+
 TEST_F(WireStream, AUtf8CallerGetsCp437AsUtf8AndAHomeAfterEachClear) {
   open({.utf8 = true});
   send("\x1b[2J\xc9\xcd\xbb");
