@@ -82,6 +82,9 @@ void BufferedWire::send_held() {
   while (held() != 0) {
     const std::size_t n = line_->send(std::span(out_).subspan(out_sent_));
     if (n == 0) break;
+    for (std::size_t i = out_sent_; i < out_sent_ + n; ++i) {
+      sent_state_ = text::after_byte(sent_state_, out_[i]);
+    }
     out_sent_ += n;
     moved_at_ms_ = clock_.last_ms();
   }
@@ -95,6 +98,19 @@ void BufferedWire::send_held() {
   held_since_ms_ = clock_.last_ms();
   line_behind_ = held() != 0;
   watch_output(line_behind_);
+}
+
+void BufferedWire::purge_unsent() {
+  std::size_t keep = out_sent_;
+  for (text::EscapeState at = sent_state_; at != text::EscapeState::OUTSIDE && keep < out_.size();
+       ++keep) {
+    at = text::after_byte(at, out_[keep]);
+  }
+  out_.resize(keep);
+  if (held() == 0) {
+    out_.clear();
+    out_sent_ = 0;
+  }
 }
 
 // Waits for the line to take everything, while it moves and for a while at most.

@@ -21,6 +21,7 @@
 #include "host/host_clock.hpp"
 #include "host/line_wire.hpp"
 #include "pc/wire.hpp"
+#include "text/escape_sequence.hpp"
 
 namespace qpool::host {
 
@@ -44,6 +45,7 @@ class BufferedWire : public pc::Wire {
     if (!took_at_last_step_) flush();
   }
   std::size_t unsent() const override { return held(); }
+  void purge_unsent() override;
   bool hung_up() const override { return line_->hung_up(); }
   bool hang_up_wakes() const override { return line_->hang_up_wakes(); }
 
@@ -52,6 +54,8 @@ class BufferedWire : public pc::Wire {
   void flush() override;
   // Bytes sent to the wire that have not reached the line yet.
   std::size_t held() const { return out_.size() - out_sent_; }
+  // When the line last took a byte (or was last found with nothing to take).
+  std::uint64_t last_moved_ms() const { return moved_at_ms_; }
   // The caller is gone (SIGHUP): the carrier drops.
   void hang_up();
   LineWire& line() { return *line_; }
@@ -72,6 +76,7 @@ class BufferedWire : public pc::Wire {
   std::vector<std::uint8_t> decoded_;     // and as the stream gave it back
   std::vector<std::uint8_t> out_;
   std::size_t out_sent_ = 0;  // the front of out_ that has already left
+  text::EscapeState sent_state_ = text::EscapeState::OUTSIDE;  // where the bytes sent left off
   std::uint64_t held_since_ms_ = 0;
   bool line_behind_ = false;       // the last flush left bytes the line could not take
   std::uint64_t moved_at_ms_ = 0;  // when the line last took a byte, or was last found idle

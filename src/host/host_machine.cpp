@@ -214,9 +214,18 @@ bool HostMachine::sysop_exit_unread() {
     sysop_exit_since_ms_.reset();  // the door has read it
     return false;
   }
-  if (clock_.now_ms() - *sysop_exit_since_ms_ < kSysopExitPatienceMs) return false;
+  const std::uint64_t waited = clock_.now_ms() - *sysop_exit_since_ms_;
+  if (waited < kSysopExitPatienceMs && !(waited >= kStalledLinePatienceMs && line_stalled())) {
+    return false;
+  }
   sysop_exit_since_ms_.reset();
   return true;
+}
+
+// The caller's line holds output it has not taken for a while: a door waiting on it reads no key.
+bool HostMachine::line_stalled() const {
+  return wire_ && wire_->held() != 0 &&
+         clock_.last_ms() - wire_->last_moved_ms() >= kStalledLinePatienceMs;
 }
 
 void HostMachine::finish() {

@@ -50,6 +50,8 @@ class HostMachine : public pc::LineHost {
  private:
   // How long the F8 of a SIGTERM may wait unread in the keyboard buffer.
   static constexpr std::uint64_t kSysopExitPatienceMs = 2000;
+  // Sooner when the caller's line has taken nothing for this long: the door is waiting on it.
+  static constexpr std::uint64_t kStalledLinePatienceMs = 500;
 
   LineFacts facts_for(const pc::LineRequest& request) const;
   void attach(const LineDecision& decision);
@@ -60,6 +62,7 @@ class HostMachine : public pc::LineHost {
   void ctrl_break();
   void note_shutdown();
   bool sysop_exit_unread();
+  bool line_stalled() const;
   void hang_up_line();
 
   HostOptions options_;

@@ -1,6 +1,8 @@
 #include "host/line_wire.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -207,7 +209,45 @@ StreamWire::StreamWire(int in_fd, int out_fd, bool owned)
   reopened_ = true;
 }
 
+namespace {
+
+// A peer on this machine: a BBS's relay or listener on loopback or a Unix socket, rather than the
+// caller's own connection from outside.
+bool peer_is_local(int fd) {
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return false;
+  if (peer.ss_family == AF_UNIX) return true;
+  if (peer.ss_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&peer);
+    return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+  }
+  if (peer.ss_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&peer);
+    return IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr) ||
+           (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127);
+  }
+  return false;
+}
+
+// What the caller typed that the door never read is thrown away before the line is closed: a
+// socket closed with unread bytes is reset, and the reset throws away the closing message that is
+// still on its way to the BBS. Only a BBS's own socket to the door (one whose peer is on this
+// machine) is emptied so; a caller's own connection keeps its keys for whoever reads it next.
+void empty_unread_input(int fd) {
+  if (!peer_is_local(fd)) return;
+  std::uint8_t drop[4096];
+  for (std::size_t total = 0; total < (1u << 20);) {
+    const ssize_t n = ::recv(fd, drop, sizeof drop, MSG_DONTWAIT);
+    if (n <= 0) return;
+    total += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
 StreamWire::~StreamWire() {
+  if (in_is_socket_ && !hung_up_) empty_unread_input(in_fd_);
   if (!owned_ && !reopened_) return;
   ::close(in_fd_);
   if (out_fd_ != in_fd_) ::close(out_fd_);

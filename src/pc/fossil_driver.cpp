@@ -42,6 +42,9 @@ void FossilDriver::service(Regs& regs) {
     case fossil::kTransmit:
       transmit(regs);
       break;
+    case fossil::kPurgeOutput:
+      wire_.purge_unsent();
+      break;
     case fossil::kReceive:
       receive(regs);
       break;
@@ -108,16 +111,22 @@ void FossilDriver::receive(Regs& regs) {
   regs.ax = Regs::pair(line_status(), byte);
 }
 
-// Waits while the wire passes on what it holds, as long as it keeps taking bytes.
+// Waits while the wire passes on what it holds, as long as it keeps taking bytes. A drain that
+// gave up is not waited out again (the release after the door's own drain) while nothing moved.
 void FossilDriver::drain() {
   wire_.flush();
+  if (wire_.unsent() != 0 && wire_.unsent() == unsent_when_given_up_) return;
+  unsent_when_given_up_ = SIZE_MAX;
   Clock& clock = pc_.clock();
   const std::uint64_t limit = clock.now_ms() + settings_.drain_limit_ms;
   std::uint64_t stalled_since = clock.now_ms();
   std::size_t left = wire_.unsent();
   while (left != 0 && !wire_.hung_up()) {
     const std::uint64_t now = clock.now_ms();
-    if (now >= limit || now - stalled_since >= settings_.drain_stall_ms) return;
+    if (now >= limit || now - stalled_since >= settings_.drain_stall_ms) {
+      unsent_when_given_up_ = left;
+      return;
+    }
     pc_.wait_for_event(100);
     wire_.flush();
     if (wire_.unsent() < left) stalled_since = clock.now_ms();

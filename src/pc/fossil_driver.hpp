@@ -61,6 +61,7 @@ class FossilDriver {
   std::size_t in_next_ = 0;
   std::size_t in_end_ = 0;
   std::uint8_t last_modem_status_ = 0;
+  std::size_t unsent_when_given_up_ = SIZE_MAX;  // what the last drain left, when it gave up
 };
 
 }  // namespace qpool::pc

@@ -52,6 +52,7 @@ constexpr std::uint8_t kInitialise = 0x04;    // answers AX = kSignature
 constexpr std::uint8_t kDeinitialise = 0x05;  // releases what kInitialise took
 constexpr std::uint8_t kSetDtr = 0x06;        // AL 1 raises DTR, 0 lowers it
 constexpr std::uint8_t kDrainOutput = 0x08;   // returns once all output is sent
+constexpr std::uint8_t kPurgeOutput = 0x09;   // throws away the output not sent yet
 constexpr std::uint8_t kPeek = 0x0C;   // AL the next byte, left waiting; kNothingWaiting if none
 constexpr std::uint8_t kOpen = 0x1C;   // the newer initialise request, same answer
 constexpr std::uint8_t kClose = 0x1D;  // releases what kOpen took

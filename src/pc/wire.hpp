@@ -50,6 +50,9 @@ class Wire {
   virtual void flush_when_idle() { flush(); }
   // Bytes the wire took that have not reached the far end yet.
   virtual std::size_t unsent() const { return 0; }
+  // Throws away what has not left yet, but for the bytes that end a control sequence the far end
+  // is already in the middle of, so that what is sent next reads as text.
+  virtual void purge_unsent() {}
   // True once the far end is known to be gone for good (a socket's end of file, a pty whose other
   // side closed, the host told of a hang-up). A modem's DCD can drop for a moment and come back,
   // so a wire with a modem behind it says so only when the host knows better.

@@ -89,5 +89,45 @@ TEST_F(FossilDriverTest, TheCarrierAndTheModemLinesComeFromTheLine) {
   EXPECT_FALSE(line.dtr);
 }
 
+// A wire that holds what it is sent and passes on nothing: a caller who has stopped reading.
+class HoldingWire : public Wire {
+ public:
+  std::size_t send(std::span<const std::uint8_t> bytes) override {
+    held.append(bytes.begin(), bytes.end());
+    return bytes.size();
+  }
+  std::size_t receive(std::span<std::uint8_t>) override { return 0; }
+  ModemLines modem_lines() override { return {.cts = true, .dsr = true, .ri = false, .dcd = true}; }
+  void set_dtr(bool) override {}
+  void set_rts(bool) override {}
+  std::size_t unsent() const override { return held.size(); }
+  void purge_unsent() override { held.clear(); }
+  std::string held;
+};
+
+// The door's drain gives a line that takes nothing up once; the release right after it does not
+// wait it out again, so a stalled caller costs the close one wait, not two.
+TEST(FossilDriverDrain, GivesUpOnceOnALineThatTakesNothingAndThePurgeEmptiesIt) {
+  sim::SimMachine machine;
+  HoldingWire wire;
+  FossilDriver driver(machine.pc(), wire, 0);
+  Regs regs;
+  const auto call = [&](std::uint16_t ax) {
+    regs.ax = ax;
+    regs.dx = 0;
+    machine.pc().int86(Pc::kSerialVector, regs);
+  };
+  call(0x1C00);
+  call(0x0141);  // 'A' transmitted; the line never takes it
+  std::uint64_t start = machine.clock().now_ms();
+  call(0x0800);  // drain
+  EXPECT_GE(machine.clock().now_ms() - start, driver.settings().drain_stall_ms);
+  start = machine.clock().now_ms();
+  call(0x1D00);  // release, nothing having moved
+  EXPECT_LT(machine.clock().now_ms() - start, 100U);
+  call(0x0900);  // purge
+  EXPECT_EQ(wire.held, "");
+}
+
 }  // namespace
 }  // namespace qpool::pc

@@ -27,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What a read of the line gave.
-enum class Read { BYTES, NOTHING, CLOSED };
+enum class Read { BYTES, NOTHING, CLOSED, RESET };
 
 // The test's environment with the run's own variables after it (a later one wins in getenv).
 std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
@@ -38,6 +38,15 @@ std::vector<std::string> child_environment(const std::vector<std::string>& extra
 }
 
 void close_on_exec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
+
+// Both buffers of each socket made `bytes` long, unless that is 0.
+void set_buffers(std::initializer_list<int> sockets, int bytes) {
+  if (bytes <= 0) return;
+  for (int fd : sockets) {
+    for (int option : {SO_SNDBUF, SO_RCVBUF})
+      setsockopt(fd, SOL_SOCKET, option, &bytes, sizeof bytes);
+  }
+}
 
 // Everything the child needs, built before the fork: after it the child only sets up its
 // descriptors and calls exec.
@@ -97,6 +106,7 @@ LineRun::LineRun(const LineOptions& options) : start_(Clock::now()) {
     case CallerLine::SOCKET_AT_HANDLE: {
       int door_end = -1;
       if (!loopback_pair(caller_, door_end)) throw std::runtime_error("no loopback connection");
+      set_buffers({caller_, door_end}, options.socket_buffer);
       start_at_handle(options, door_end);
       break;
     }
@@ -204,6 +214,7 @@ void LineRun::start_socket(const LineOptions& options) {
     close_on_exec(terminal_master_);
     close_on_exec(terminal);
   }
+  set_buffers({pair[0], pair[1]}, options.socket_buffer);
   const int err = make_errors_file(errors_);
   const ChildProgram child(options, {});
   pid_ = fork();
@@ -316,6 +327,7 @@ Read read_line(int fd, std::string& into, std::chrono::milliseconds timeout) {
   char buffer[4096];
   const ssize_t n = ::read(fd, buffer, sizeof buffer);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Read::NOTHING;
+  if (n < 0 && errno == ECONNRESET) return Read::RESET;
   if (n <= 0) return Read::CLOSED;  // end of file, or EIO: nobody holds the pty's slave any more
   into.assign(buffer, static_cast<std::size_t>(n));
   return Read::BYTES;
@@ -333,7 +345,8 @@ bool LineRun::read_some(std::chrono::milliseconds timeout) {
     output_ += bytes;
     screen_.feed_cp437(bytes);
   }
-  return got != Read::CLOSED;
+  if (got == Read::RESET) reset_ = true;
+  return got != Read::CLOSED && got != Read::RESET;
 }
 
 bool LineRun::wait_for(std::string_view text, std::chrono::milliseconds timeout) {

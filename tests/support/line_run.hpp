@@ -54,6 +54,9 @@ struct LineOptions {
   std::string device_variable = "QPOOL_COM1";
   // SOCKET_AT_HANDLE and the telnet lines: the descriptor the door finds its socket at.
   int handle = 11;
+  // SOCKET_ON_STDIO and SOCKET_AT_HANDLE: the send and receive buffers of both ends, in bytes (0:
+  // the kernel's own).
+  int socket_buffer = 0;
   // The door starts with SIGHUP ignored, as nohup and some BBSes start it.
   bool sighup_ignored = false;
   // SOCKET_ON_STDIO: the door's controlling terminal is a pseudo-terminal of 80x25 whose master
@@ -103,6 +106,8 @@ class LineRun {
   int terminal_master() const { return terminal_master_; }
   // True when a pty is the caller's line: the modes below are then the pty's.
   bool on_pty() const { return pty_; }
+  // True when the line ended with a reset (a socket closed with bytes unread), not an end of file.
+  bool line_was_reset() const { return reset_; }
   // The pty's modes as the door found them, and as it left them (read in wait_exit, while the
   // caller is still on the line).
   const termios& modes_before() const { return before_; }
@@ -128,6 +133,7 @@ class LineRun {
   int slave_ = -1;  // PTY_DEVICE: held open, so the master reads nothing rather than EIO until
                     // the door has opened the device
   bool pty_ = false;
+  bool reset_ = false;
   pid_t pid_ = -1;
   bool reaped_ = false;
   int status_ = 0;

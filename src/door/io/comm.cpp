@@ -58,9 +58,7 @@ void Comm::comm_discard_output() {
   pc_.enable_interrupts();
 }
 
-void Comm::comm_drop_queued_output() {
-  if (line_ == &uart_) uart_.drop_queued_output();
-}
+void Comm::comm_drop_queued_output() { line_->drop_queued_output(); }
 
 void Comm::install_break_hook() {
   previous_break_ = pc_.dos_get_vector(pc::Pc::kBreakVector);

@@ -68,6 +68,12 @@ void FossilLine::lower_dtr() {
   context_.state.dtr_on = 0;
 }
 
+// The driver purges what it has not sent; the line then has room again for the closing message.
+void FossilLine::drop_queued_output() {
+  call(fossil::kPurgeOutput);
+  stalled_ = false;
+}
+
 bool FossilLine::line_gone() const {
   return context_.pc.line_hung_up(pc::Pc::LineKind::kFossil, context_.state.fossil_port);
 }

@@ -28,6 +28,7 @@ class FossilLine : public SerialLine {
   void kick_transmitter() override {}
   void abandon_output() override {}
   void discard_output() override {}
+  void drop_queued_output() override;
   std::uint8_t modem_status() override;
   void raise_dtr() override;
   void lower_dtr() override;

@@ -56,6 +56,9 @@ class SerialLine {
   virtual void abandon_output() = 0;
   // Empties the transmit ring and lifts an XOFF, as the close of a blocked line does.
   virtual void discard_output() = 0;
+  // Throws away the output queued for a call that has ended under the game, but for the bytes
+  // that end the control sequence under way, so that the closing message follows at once.
+  virtual void drop_queued_output() = 0;
 
   virtual std::uint8_t modem_status() = 0;
   virtual void raise_dtr() = 0;
@@ -88,6 +91,7 @@ class NoLine : public SerialLine {
   void kick_transmitter() override {}
   void abandon_output() override {}
   void discard_output() override {}
+  void drop_queued_output() override {}
   std::uint8_t modem_status() override { return 0; }
   void raise_dtr() override { context_.state.dtr_on = 1; }
   void lower_dtr() override { context_.state.dtr_on = 0; }

@@ -235,7 +235,7 @@ void UartDriver::transmit_handler() {
     if (line_status() & 1) break;
     const std::uint8_t byte = tx_.bytes[tx_.tail];
     out(kData, byte);
-    sent_ = after_byte(sent_, byte);
+    sent_ = text::after_byte(sent_, byte);
     tx_.tail = (tx_.tail + 1) & tx_.kMask;
     --tx_.count;
     ++written;
@@ -341,28 +341,13 @@ void UartDriver::discard_output() {
   tx_.count = 0;
 }
 
-UartDriver::Sequence UartDriver::after_byte(Sequence at, std::uint8_t byte) {
-  constexpr std::uint8_t kEscape = 0x1B;
-  switch (at) {
-    case Sequence::kOutside:
-      return byte == kEscape ? Sequence::kAfterEscape : Sequence::kOutside;
-    case Sequence::kAfterEscape:
-      if (byte == '[') return Sequence::kControl;
-      return byte == kEscape ? Sequence::kAfterEscape : Sequence::kOutside;
-    case Sequence::kControl:
-      // Parameters and intermediates run up to the final byte, 40h-7Eh.
-      return byte >= 0x40 && byte <= 0x7E ? Sequence::kOutside : Sequence::kControl;
-  }
-  return Sequence::kOutside;
-}
-
 // The bytes kept are the ones that close the sequence the sent bytes ended in; the ring's own
 // bytes beyond them go. Whatever the UART and the line already hold goes on to the caller.
 void UartDriver::drop_queued_output() {
   context_.pc.disable_interrupts();
   std::uint16_t keep = 0;
-  for (Sequence at = sent_; at != Sequence::kOutside && keep < tx_.count; ++keep) {
-    at = after_byte(at, tx_.bytes[(tx_.tail + keep) & tx_.kMask]);
+  for (text::EscapeState at = sent_; at != text::EscapeState::OUTSIDE && keep < tx_.count; ++keep) {
+    at = text::after_byte(at, tx_.bytes[(tx_.tail + keep) & tx_.kMask]);
   }
   tx_.count = keep;
   tx_.head = (tx_.tail + keep) & tx_.kMask;

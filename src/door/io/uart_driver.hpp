@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "door/io/serial_line.hpp"
+#include "text/escape_sequence.hpp"
 
 namespace qpool::door {
 
@@ -63,7 +64,7 @@ class UartDriver : public SerialLine {
   // Throws away the output still queued, all but the bytes that finish an escape sequence the
   // line has already begun: what follows on the caller's terminal (the closing message) is then
   // never read as part of a sequence.
-  void drop_queued_output();
+  void drop_queued_output() override;
   std::uint8_t modem_status() override { return in(kModemStatus); }
   void raise_dtr() override;
   void lower_dtr() override;
@@ -101,8 +102,6 @@ class UartDriver : public SerialLine {
 
   // Where the bytes that have left the transmit ring stand among the escape sequences they may
   // hold: outside one, just after ESC, or inside a control sequence (ESC [ ... final byte).
-  enum class Sequence : std::uint8_t { kOutside, kAfterEscape, kControl };
-  static Sequence after_byte(Sequence at, std::uint8_t byte);
 
   bool enqueue(std::uint8_t byte);
   bool wait_for_room();
@@ -138,7 +137,7 @@ class UartDriver : public SerialLine {
   ByteRing<kRxRingSize> rx_;
   ByteRing<kTxRingSize> tx_;
   std::uint8_t lsr_ = 0;  // the line status the service loop last read
-  Sequence sent_ = Sequence::kOutside;
+  text::EscapeState sent_ = text::EscapeState::OUTSIDE;
   std::uint8_t saved_lcr_ = 0;
   std::uint8_t saved_mcr_ = 0;
   std::uint8_t saved_pic_mask_ = 0;

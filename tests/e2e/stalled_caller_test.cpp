@@ -1,9 +1,11 @@
-// A caller on COM1 (a pseudo-terminal's slave, named by QPOOL_COM1) who types far ahead and then
-// stops reading, so that the door's output fills the line and its UART driver's ring and the door
-// waits in a send. A BBS that shuts down (SIGTERM) or breaks the call (SIGINT) then has the call
-// ended, its files untouched and the line given back within 4 s (Synchronet kills a door about
-// 5 s after its SIGTERM), without the door spinning meanwhile. A caller who reads again reads the
-// closing message after the screens, never inside an escape sequence.
+// A caller who types far ahead and then stops reading, so that the door's output fills the line
+// and the door waits in a send: on COM1 (a pseudo-terminal's slave, named by QPOOL_COM1), where
+// the UART driver's ring fills too, and on a socket as standard I/O (its buffers made small), where
+// the FOSSIL driver's does. A BBS that shuts down (SIGTERM) or breaks the call
+// (SIGINT) then has the call ended, its files untouched and the line given back within 4 s
+// (Synchronet kills a door about 5 s after its SIGTERM), without the door spinning meanwhile. A
+// caller who reads again reads the closing message after the screens, never inside an escape
+// sequence, and a socket then ends with an end of file, not a reset.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 
 #include "support/demo_call.hpp"
 #include "support/line_run.hpp"
@@ -29,8 +32,24 @@ std::string flood() {
   return keys + " ";
 }
 
-LineOptions com1_call(const DemoPool& pool) {
-  return {.dir = pool.path(), .args = {"DOOR.SYS"}, .env = {}, .line = CallerLine::PTY_DEVICE};
+struct Line {
+  const char* name;
+  CallerLine line;
+};
+void PrintTo(const Line& line, std::ostream* out) { *out << line.name; }
+
+// A Unix socket: a TCP socket as small as this one would wait for its zero-window probe, seconds
+// apart once backed off, before it took more after the caller read again.
+const Line kLines[] = {{"Com1Pty", CallerLine::PTY_DEVICE},
+                       {"SocketOnStdio", CallerLine::SOCKET_ON_STDIO}};
+
+LineOptions stalled_call(DemoPool& pool, const Line& line) {
+  LineOptions options{.dir = pool.path(), .args = {"DOOR.SYS"}, .env = {}, .line = line.line};
+  if (line.line == CallerLine::SOCKET_ON_STDIO) {
+    options.args = {"DOOR.SYS", "PORT:F:1"};
+    options.socket_buffer = 4096;  // the door's output fills the line after a few screens
+  }
+  return options;
 }
 
 // Starts the call and stops reading once the flood is typed; the door is then stuck in a send.
@@ -63,17 +82,18 @@ struct Stop {
 };
 void PrintTo(const Stop& stop, std::ostream* out) { *out << stop.name; }
 
-class StalledUartCaller : public ::testing::TestWithParam<Stop> {
+class StalledCaller : public ::testing::TestWithParam<std::tuple<Line, Stop>> {
  protected:
   DemoPool pool_{"COM1:"};
 };
 
-TEST_P(StalledUartCaller, IsLetGoWithin4sOfTheSignalWithoutSpinning) {
+TEST_P(StalledCaller, IsLetGoWithin4sOfTheSignalWithoutSpinning) {
+  const auto& [line, stop] = GetParam();
+  LineRun run(stalled_call(pool_, line));
   const auto before = pool_.files();
-  LineRun run(com1_call(pool_));
   stop_reading_at_the_menu(run);
   const long cpu_before = run.cpu_ms();
-  run.send_signal(GetParam().signal);
+  run.send_signal(stop.signal);
   ASSERT_TRUE(run.ended_within(4s)) << "still running 4 s after the signal";
   EXPECT_LT(run.cpu_ms() - cpu_before, 300) << "ms of processor time after the signal";
   const PtyExit end = run.wait_exit();
@@ -81,22 +101,30 @@ TEST_P(StalledUartCaller, IsLetGoWithin4sOfTheSignalWithoutSpinning) {
   EXPECT_EQ(end.code, 1) << run.errors();
   EXPECT_EQ(changed_files(before, pool_.files()), "");
   EXPECT_TRUE(run.session_gone());
+  if (!run.on_pty()) return;
   termios was = run.modes_before();
   was.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
   EXPECT_TRUE(same_modes(was, run.modes_after()))
       << "before: " << describe_modes(was) << "\nafter:  " << describe_modes(run.modes_after());
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StalledUartCaller,
-                         ::testing::Values(Stop{"Sigterm", SIGTERM}, Stop{"Sigint", SIGINT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, StalledCaller,
+                         ::testing::Combine(::testing::ValuesIn(kLines),
+                                            ::testing::Values(Stop{"Sigterm", SIGTERM},
+                                                              Stop{"Sigint", SIGINT})),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  std::get<1>(info.param).name;
+                         });
 
 // The caller reads again just after the BBS broke the call off (SIGINT), while the door closes:
 // the rest of the screen under way was dropped where no escape sequence is left open, and the
 // closing message comes last, whole.
-TEST(StalledUartCallerReadsAgain, GetsTheClosingMessageAfterNoHalfSequence) {
+class StalledCallerReadsAgain : public ::testing::TestWithParam<Line> {};
+
+TEST_P(StalledCallerReadsAgain, GetsTheClosingMessageAfterNoHalfSequence) {
   DemoPool pool("COM1:");
-  LineRun run(com1_call(pool));
+  LineRun run(stalled_call(pool, GetParam()));
   stop_reading_at_the_menu(run);
   const auto start = std::chrono::steady_clock::now();
   run.send_signal(SIGINT);
@@ -111,7 +139,11 @@ TEST(StalledUartCallerReadsAgain, GetsTheClosingMessageAfterNoHalfSequence) {
   EXPECT_FALSE(ends_inside_a_sequence(std::string_view(run.output()).substr(0, at)))
       << run.output().substr(at > 40 ? at - 40 : 0, 40);
   EXPECT_TRUE(run.screen().shows("Returning to system, Please wait...")) << run.screen().text();
+  EXPECT_FALSE(run.line_was_reset()) << "the line ended with a reset, not an end of file";
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, StalledCallerReadsAgain, ::testing::ValuesIn(kLines),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qpool::test
