@@ -78,8 +78,8 @@ void tell_run_lock_not_had(const std::filesystem::path& dir, int error) {
   const std::string path = RunLock::path_in(dir).string();
   if (error == EWOULDBLOCK) {
     std::fprintf(stderr,
-                 "qpool: the run lock %s was held by a new season for %llu s; the call plays "
-                 "without it\n",
+                 "qpool: the run lock %s was held alone by another program (qpoolctl "
+                 "new-season) for %llu s; the call plays without it\n",
                  path.c_str(), static_cast<unsigned long long>(kRunLockPatienceMs / 1000));
   } else {
     std::fprintf(stderr,
