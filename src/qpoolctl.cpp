@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tools/check.hpp"
+#include "tools/new_season.hpp"
+#include "tools/standings.hpp"
 #include "tools/subcommand.hpp"
 
 namespace {
@@ -14,6 +16,10 @@ using qpool::tools::Subcommand;
 constexpr Subcommand kSubcommands[] = {
     {"check", "[POOL_DIR]", "report what in a pool's files the door would show wrongly",
      qpool::tools::check_main},
+    {"standings", "[POOL_DIR] [--ansi]", "the season so far, as text or as an ANSI bulletin",
+     qpool::tools::standings_main},
+    {"new-season", "[POOL_DIR]", "put a season that is over away and ready the pool for the next",
+     qpool::tools::new_season_main},
 };
 
 }  // namespace
