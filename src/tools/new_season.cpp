@@ -76,7 +76,10 @@ Failure run_lock_refusal(const RunLock& lock) {
 
 Failure state_refusal(const fs::path& dir) {
   const ReadResult<PoolConfig> config = read_pool_config(dir);
-  if (!config) return "POOL.CFG cannot be read: " + config.error().why;
+  if (!config && config.error().kind == ReadError::Kind::MISSING) {
+    return "there is no POOL.CFG: this folder holds no pool";
+  }
+  if (!config) return "POOL.CFG cannot be read";
   const char status = config->status_letter();
   if (status != 'C' && status != 'L') {
     return "POOL.CFG's status is " +
@@ -254,6 +257,8 @@ Failure built(const fs::path& dir, const fs::path& building) {
 Failure finished(const fs::path& dir, int season) {
   const fs::path made = dir / season_folder_name(season);
   const fs::path building = dir / (season_folder_name(season) + std::string(kBuilding));
+  // What a run cut off in the middle of writing a file left of it.
+  disk::remove_leftover_temp_files(dir);
   if (!fs::is_directory(made)) {
     if (Failure f = built(dir, building)) return f;
     if (disk::ops::rename_no_replace(building.c_str(), made.c_str()) != 0) {
@@ -290,6 +295,15 @@ std::string done_message(const fs::path& dir, int season) {
 
 NewSeasonResult refused(std::string why) { return {kExitRefused, std::move(why)}; }
 
+// Said when no period has been scored; `next` is the number the season would have had.
+std::string nothing_to_put_away(int next) {
+  std::string why =
+      "no period of this season has been scored (there is no WIN.FIL): there is no season to put "
+      "away";
+  if (next > 1) why += " (the last one put away is in " + season_folder_name(next - 1) + "/)";
+  return why;
+}
+
 }  // namespace
 
 std::string season_folder_name(int number) { return "season-" + std::to_string(number); }
@@ -306,12 +320,8 @@ NewSeasonResult start_new_season(const fs::path& dir) {
   if (Failure why = state_refusal(dir)) return refused(*why);
   const bool resumed = season > 0;
   if (!resumed) {
-    if (!exists_any_case(dir, kWinFileName)) {
-      return refused(
-          "no period of this season has been scored (there is no WIN.FIL): there is no season "
-          "to put away");
-    }
     season = next_free_season(dir);
+    if (!exists_any_case(dir, kWinFileName)) return refused(nothing_to_put_away(season));
     if (Failure f = written(dir / kNewSeasonRecord, record_text(season), kNewSeasonRecord)) {
       return refused(*f);
     }

@@ -179,7 +179,8 @@ TEST(QpoolctlProgram, PrintsItsUsage) {
     EXPECT_EQ(ran.code, c.code) << c.args;
     const std::string& usage = c.on_out ? ran.out : ran.err;
     EXPECT_NE(usage.find("usage: qpoolctl SUBCOMMAND [ARGUMENTS]"), std::string::npos) << c.args;
-    EXPECT_NE(usage.find("  check [POOL_DIR]  report what"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("\n  check [POOL_DIR]   "), std::string::npos) << usage;
+    EXPECT_NE(usage.find("  report what in a pool's files"), std::string::npos) << usage;
     EXPECT_EQ(c.on_out ? ran.err : ran.out, "") << c.args;
   }
   EXPECT_NE(run_qpoolctl("/", "frobnicate").err.find("qpoolctl: no subcommand \"frobnicate\""),
