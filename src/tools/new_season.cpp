@@ -65,7 +65,7 @@ bool exists_any_case(const fs::path& dir, std::string_view name) {
 
 // ---- What must hold before a season is put away ----------------------------------------------
 
-Failure run_lock_refusal(const RunLock& lock) {
+std::string run_lock_refusal(const RunLock& lock) {
   if (lock.error() == EWOULDBLOCK) {
     return "a call is running in this pool (it holds " + std::string(RunLock::kFileName) +
            "): run new-season when no node is in the door";
@@ -92,8 +92,9 @@ Failure state_refusal(const fs::path& dir) {
            "first";
   }
   if (exists_any_case(dir, kHoldFile)) {
-    return "HOLD.FIL is left from a save of a player's picks that did not finish: put its "
-           "contents back in the player file it belongs to, then remove it";
+    return "HOLD.FIL is there, left by a save of a player's picks that did not finish, and may "
+           "hold that player's only copy: put it back as the player file it belongs to, or "
+           "remove it";
   }
   if (disk::is_write_protected(pool_io::pool_path(dir, kPoolConfigName))) {
     return "POOL.CFG is write-protected, and a new season rewrites it";
@@ -310,7 +311,7 @@ std::string season_folder_name(int number) { return "season-" + std::to_string(n
 
 NewSeasonResult start_new_season(const fs::path& dir) {
   RunLock lock;
-  if (!lock.take_alone(dir)) return refused(*run_lock_refusal(lock));
+  if (!lock.take_alone(dir)) return refused(run_lock_refusal(lock));
   int season = recorded_season(dir);
   if (season < 0) {
     return refused(std::string(kNewSeasonRecord) +

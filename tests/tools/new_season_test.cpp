@@ -194,8 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "update again first"},
         Refusal{"WithHoldFil",
                 [](PlayedSeason& p, RunLock&) { p.write("hold.fil", "ANN ARBOR\r\n"); },
-                "HOLD.FIL is left from a save of a player's picks that did not finish: put its "
-                "contents back in the player file it belongs to, then remove it"},
+                "HOLD.FIL is there, left by a save of a player's picks that did not finish, and "
+                "may hold that player's only copy: put it back as the player file it belongs "
+                "to, or remove it"},
         Refusal{"WithoutPoolCfg",
                 [](PlayedSeason& p, RunLock&) { fs::remove(p.path() / "POOL.CFG"); },
                 "there is no POOL.CFG: this folder holds no pool"},
