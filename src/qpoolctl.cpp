@@ -14,11 +14,12 @@ namespace {
 using qpool::tools::Subcommand;
 
 constexpr Subcommand kSubcommands[] = {
-    {"check", "[POOL_DIR]", "report what in a pool's files the door would show wrongly",
-     qpool::tools::check_main},
-    {"standings", "[POOL_DIR] [--ansi]", "the season so far, as text or as an ANSI bulletin",
-     qpool::tools::standings_main},
-    {"new-season", "[POOL_DIR]", "put a season that is over away and ready the pool for the next",
+    {"check", qpool::tools::kCheckArguments,
+     "report what in a pool's files the door would show wrongly", qpool::tools::check_main},
+    {"standings", qpool::tools::kStandingsArguments,
+     "the season so far, as text or as an ANSI bulletin", qpool::tools::standings_main},
+    {"new-season", qpool::tools::kNewSeasonArguments,
+     "put a season that is over away and ready the pool for the next",
      qpool::tools::new_season_main},
 };
 

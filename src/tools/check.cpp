@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <ostream>
 #include <system_error>
 
@@ -137,12 +136,14 @@ void append_in_file_order(Findings& from, Findings& to) {
 void check_pool_config(PoolFacts& facts, Findings& findings) {
   const std::string file = pool_io::pool_path(facts.dir, kPoolConfigName).filename().string();
   ReadResult<PoolConfig> read = read_pool_config(facts.dir);
+  if (!read && read.error().kind == ReadError::Kind::MISSING) {
+    findings.whole("POOL.CFG",
+                   "missing: every call ends at once with \"Cannot find POOL.CFG - Program "
+                   "Aborting\"");
+    return;
+  }
   if (!read) {
-    findings.whole(read.error().kind == ReadError::Kind::MISSING ? "POOL.CFG" : file,
-                   read.error().kind == ReadError::Kind::MISSING
-                       ? "missing: every call ends at once with \"Cannot find POOL.CFG - Program "
-                         "Aborting\""
-                       : "cannot be read: every call ends with a file error");
+    findings.whole(file, "cannot be read: every call ends with a file error");
     return;
   }
   facts.config = std::move(*read);
@@ -172,7 +173,7 @@ std::string finding_line(const std::filesystem::path& dir, const Finding& findin
 }
 
 int check_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  static constexpr Subcommand kCheck{"check", "[POOL_DIR]", "", nullptr};
+  static constexpr Subcommand kCheck{"check", kCheckArguments, "", nullptr};
   const Arguments split = split_arguments(args);
   for (const std::string& option : split.options) {
     if (option == "--help" || option == "-h") {

@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qpool::tools {
+
+// The arguments of the subcommand, as its usage shows them.
+inline constexpr std::string_view kCheckArguments = "[POOL_DIR]";
 
 // The exit code of a check that found something; a clean pool gives kExitDone, a folder that
 // cannot be read kExitUsage (subcommand.hpp).

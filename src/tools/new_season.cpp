@@ -336,7 +336,7 @@ NewSeasonResult start_new_season(const fs::path& dir) {
 }
 
 int new_season_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  static constexpr Subcommand kNewSeason{"new-season", "[POOL_DIR]", "", nullptr};
+  static constexpr Subcommand kNewSeason{"new-season", kNewSeasonArguments, "", nullptr};
   int code = kExitDone;
   const auto line = read_pool_command_line(kNewSeason, args, {}, out, err, code);
   if (!line) return code;

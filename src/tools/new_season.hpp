@@ -18,6 +18,9 @@
 
 namespace qpool::tools {
 
+// The arguments of the subcommand, as its usage shows them.
+inline constexpr std::string_view kNewSeasonArguments = "[POOL_DIR]";
+
 // The record of a new season under way, in the pool's folder until it is done.
 inline constexpr std::string_view kNewSeasonRecord = "qpool.season";
 

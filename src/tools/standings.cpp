@@ -182,7 +182,7 @@ std::variant<SeasonStandings, NoStandings> season_standings(const fs::path& dir)
 }
 
 int standings_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  static constexpr Subcommand kStandings{"standings", "[POOL_DIR] [--ansi]", "", nullptr};
+  static constexpr Subcommand kStandings{"standings", kStandingsArguments, "", nullptr};
   int code = kExitDone;
   const auto line = read_pool_command_line(kStandings, args, {"--ansi"}, out, err, code);
   if (!line) return code;

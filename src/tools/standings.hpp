@@ -10,10 +10,14 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 namespace qpool::tools {
+
+// The arguments of the subcommand, as its usage shows them.
+inline constexpr std::string_view kStandingsArguments = "[POOL_DIR] [--ansi]";
 
 struct PlayerStanding {
   std::string name;  // line 1 of the player file without its line end and trailing blanks
