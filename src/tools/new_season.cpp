@@ -20,6 +20,9 @@
 // and says which two.
 #include "tools/new_season.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -181,6 +184,20 @@ std::string line_end_of(const std::string& line) {
   return line.ends_with("\n") ? "\n" : "\r\n";
 }
 
+// POOL.CFG written whole, keeping its owner. Run by root (a sysop's slip), a new season would
+// otherwise leave it root's, and the door, run as the BBS's user, could no longer rewrite it at
+// the next results update. Only root may give a file away, and only root needs to: another user's
+// try fails, and the file keeps the mode it had, group write included.
+Failure config_replaced(const fs::path& target, const std::string& text) {
+  struct stat before {};
+  const bool had = ::stat(target.c_str(), &before) == 0;
+  if (Failure f = written(target, text, "POOL.CFG")) return f;
+  if (had && ::chown(target.c_str(), before.st_uid, before.st_gid) != 0) {
+    // Not root: the file is this user's now, as any file it writes.
+  }
+  return std::nullopt;
+}
+
 // POOL.CFG with `status` and, when given, `period` in place of its first two lines, the others
 // byte for byte as the season's copy holds them.
 Failure config_written(const fs::path& dir, const fs::path& season, std::string_view status,
@@ -195,7 +212,7 @@ Failure config_written(const fs::path& dir, const fs::path& season, std::string_
     text += (i == 1 && period) ? std::string(*period) + line_end_of((*lines)[1]) : (*lines)[i];
   }
   if (period && lines->size() < 2) text += std::string(*period) + end;
-  return written(pool_io::pool_path(dir, kPoolConfigName), text, "POOL.CFG");
+  return config_replaced(pool_io::pool_path(dir, kPoolConfigName), text);
 }
 
 // The names of the season's own files in the pool's folder: the schedules, the player files and

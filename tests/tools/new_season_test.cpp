@@ -90,6 +90,20 @@ TEST_F(NewSeason, KeepsTheOtherLinesOfPoolCfgByteForByte) {
   }
 }
 
+// Run by root, as a sysop may by mistake: POOL.CFG stays the BBS user's, so that the door can
+// still rewrite it.
+TEST_F(NewSeason, RunByRootLeavesPoolCfgItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  const fs::path config = season.path() / "POOL.CFG";
+  ASSERT_EQ(::chown(config.c_str(), 4242, 4343), 0);
+  ASSERT_EQ(start().code, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(config.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4242u);
+  EXPECT_EQ(st.st_gid, 4343u);
+  EXPECT_EQ(season.read("POOL.CFG"), "L\r\n1\r\nPAT UPDATER\r\nF\r\n");
+}
+
 // As the door finds them: every schedule and player file in any case (a name with a leading zero
 // too, which the door never reads but which belongs to the season), WIN.FIL in any case, and
 // POOL.CFG rewritten under its own name.
