@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "tools/check.hpp"
+#include "tools/new_season.hpp"
+#include "tools/standings.hpp"
 #include "tools/subcommand.hpp"
 #include "tools/watch.hpp"
 
@@ -17,6 +19,11 @@ constexpr Subcommand kSubcommands[] = {
      "report what in a pool's files the door would show wrongly", qpool::tools::check_main},
     {"watch", qpool::tools::kWatchArguments,
      "watch a headless node of the pool and press the sysop's keys", qpool::tools::watch_command},
+    {"standings", qpool::tools::kStandingsArguments,
+     "the season so far, as text or as an ANSI bulletin", qpool::tools::standings_main},
+    {"new-season", qpool::tools::kNewSeasonArguments,
+     "put a season that is over away and ready the pool for the next",
+     qpool::tools::new_season_main},
 };
 
 }  // namespace

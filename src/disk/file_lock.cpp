@@ -23,14 +23,15 @@ UniqueFd open_lock_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool FileLock::acquire(const std::filesystem::path& path, const Waiter& wait) {
+bool FileLock::acquire(const std::filesystem::path& path, const Waiter& wait, Kind kind) {
   if (held_) return true;
   UniqueFd fd = open_lock_file(path);
   if (!fd) {
     error_ = errno;
     return false;
   }
-  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+  const int operation = kind == Kind::SHARED ? LOCK_SH : LOCK_EX;
+  while (::flock(fd.get(), operation | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     error_ = errno;
     if (error_ != EWOULDBLOCK || !wait()) return false;

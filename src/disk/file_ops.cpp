@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <utility>
 
 namespace qpool::disk {
@@ -64,6 +64,11 @@ int ftruncate(int fd, off_t size) {
 int rename(const char* from, const char* to) {
   if (fails(FileOp::RENAME)) return -1;
   return ::rename(from, to);
+}
+
+int rename_no_replace(const char* from, const char* to) {
+  if (fails(FileOp::RENAME)) return -1;
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
 bool sync_directory(const char* dir) {

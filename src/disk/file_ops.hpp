@@ -23,6 +23,9 @@ int fsync(int fd);
 int close(int fd);
 int ftruncate(int fd, off_t size);
 int rename(const char* from, const char* to);
+// Renames `from` to `to` only when nothing stands at `to` (EEXIST otherwise): a move that must
+// never put one file in the place of another. A RENAME for the seam.
+int rename_no_replace(const char* from, const char* to);
 // Flushes the directory `dir` (the current one when empty): a rename or a new file in it lasts.
 bool sync_directory(const char* dir);
 }  // namespace ops

@@ -1,6 +1,9 @@
 #include "game/entry.hpp"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -10,6 +13,7 @@
 #include "game/load_pool.hpp"
 #include "game/menu.hpp"
 #include "game/screens.hpp"
+#include "pool/data/run_lock.hpp"
 #include "pool/program_end.hpp"
 
 namespace qpool {
@@ -64,6 +68,42 @@ void start(Game& game) {
   end_program(1);  // the main menu never comes back; should it, the run has gone wrong
 }
 
+// A new season holds the run lock alone for the milliseconds its moves take; a call that starts
+// meanwhile waits for them rather than read a folder whose files are on their way elsewhere. A
+// hold this long belongs to a tool that has stopped, and the call plays on.
+constexpr std::uint64_t kRunLockPatienceMs = 5'000;
+constexpr unsigned kRunLockRetryMs = 20;
+
+void tell_run_lock_not_had(const std::filesystem::path& dir, int error) {
+  const std::string path = RunLock::path_in(dir).string();
+  if (error == EWOULDBLOCK) {
+    std::fprintf(stderr,
+                 "qpool: the run lock %s was held alone by another program (qpoolctl "
+                 "new-season) for %llu s; the call plays without it\n",
+                 path.c_str(), static_cast<unsigned long long>(kRunLockPatienceMs / 1000));
+  } else {
+    std::fprintf(stderr,
+                 "qpool: the run lock %s cannot be had (%s); the call plays, unseen by qpoolctl "
+                 "new-season\n",
+                 path.c_str(), std::strerror(error));
+  }
+}
+
+// Every call holds the pool's run lock, shared with the other calls, from before the first file
+// of the pool is read to the end of the run, so that qpoolctl new-season, which takes it alone,
+// never moves a file a call is using. Taking it never fails a call.
+void hold_run_lock(Game& game, RunLock& lock) {
+  pc::Pc& pc = game.door().pc();
+  const std::uint64_t start = pc.clock().now_ms();
+  while (!lock.share(game.session.dir)) {
+    if (lock.error() != EWOULDBLOCK || pc.clock().now_ms() - start >= kRunLockPatienceMs) {
+      tell_run_lock_not_had(game.session.dir, lock.error());
+      return;
+    }
+    pc.delay_ms(kRunLockRetryMs);
+  }
+}
+
 }  // namespace
 
 void CLOSE_AT_EXIT(Game& game) {
@@ -93,6 +133,8 @@ int run_stage(Stage stage, int code) {
 }  // namespace
 
 int run_program(Game& game) {
+  RunLock run_lock;  // let go when the run is over, the door closed
+  hold_run_lock(game, run_lock);
   door::SysopKeys sysop_keys(game.door());
   sysop_keys.attach();
   // Should the main menu ever come back, the program ends with code 1.

@@ -37,19 +37,6 @@ void send_rule(door::Door& door, int blanks, int count) {
 
 std::string period_heading(int period) { return "PERIOD " + std::to_string(period); }
 
-std::string_view sport_word(char sport_letter) {
-  switch (sport_letter) {
-    case 'F':
-      return " FOOTBALL ";
-    case 'B':
-      return " BASEBALL ";
-    case 'H':
-      return " BASKETBALL ";
-    default:
-      return " POOL DOOR ";
-  }
-}
-
 void send_centred_heading(door::Door& door, std::string_view heading) {
   door.door_puts(std::string(text::centring_blanks(heading.size()), ' ') + std::string(heading));
   door.door_newline();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "door/call/door.hpp"
+#include "pool/data/pool_config_file.hpp"  // sport_word
 #include "pool/records.hpp"
 #include "pool/session.hpp"
 
@@ -19,8 +20,6 @@ void send_rule(door::Door& door, int blanks, int count);
 // "PERIOD " and the number.
 std::string period_heading(int period);
 
-// The sport word every heading puts after QUORVANDALE, blanks on both sides.
-std::string_view sport_word(char sport_letter);
 // The blanks that centre the heading, the heading, a new line.
 void send_centred_heading(door::Door& door, std::string_view heading);
 // The title without its line end, centred, sent character by character, then a new line.

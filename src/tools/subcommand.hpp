@@ -13,6 +13,9 @@ namespace qpool::tools {
 // The exit codes every subcommand keeps to.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitUsage = 2;  // a wrong command line
+// The subcommand would not do what it was asked, and has said why (a new season while a call
+// runs, the standings of a folder whose files span seasons).
+inline constexpr int kExitRefused = 1;
 
 struct Subcommand {
   std::string_view name;      // "check"

@@ -27,6 +27,26 @@ TEST(FileLock, IsExclusiveAndSaysWhenTheWaitGaveUp) {
   EXPECT_TRUE(second.held());
 }
 
+// Shared holds go together; an exclusive one goes with none of them, either way round.
+TEST(FileLock, SharedHoldsKeepOutOnlyAnExclusiveOne) {
+  test::TempDir dir;
+  const auto never_waits = [] { return false; };
+  const auto path = dir.path / "qpool.run";
+  disk::FileLock first, second, alone;
+  ASSERT_TRUE(first.acquire(path, never_waits, FileLock::Kind::SHARED));
+  ASSERT_TRUE(second.acquire(path, never_waits, FileLock::Kind::SHARED));
+  EXPECT_FALSE(alone.acquire(path, never_waits));
+  EXPECT_EQ(alone.error(), EWOULDBLOCK);
+  first.release();
+  EXPECT_FALSE(alone.acquire(path, never_waits)) << "one shared hold is enough to keep it out";
+  second.release();
+  ASSERT_TRUE(alone.acquire(path, never_waits));
+  EXPECT_FALSE(first.acquire(path, never_waits, FileLock::Kind::SHARED));
+  EXPECT_EQ(first.error(), EWOULDBLOCK);
+  alone.release();
+  EXPECT_TRUE(first.acquire(path, never_waits, FileLock::Kind::SHARED));
+}
+
 TEST(FileLock, ALockFileThatCannotBeOpenedIsNoLock) {
   test::TempDir dir;
   std::filesystem::create_symlink(dir.path / "elsewhere", dir.path / "qpool.lck");

@@ -38,11 +38,11 @@ void replace_line(const fs::path& path, int n, const std::string& line) {
   write_file(path, text);
 }
 
-// Every pool file of a directory with its bytes (the lock file the nodes share holds nothing).
+// Every pool file of a directory with its bytes (the lock files the nodes share hold nothing).
 std::map<std::string, std::string> files_of(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    if (entry.path().filename() != "qpool.lck")
+    if (entry.path().filename() != "qpool.lck" && entry.path().filename() != "qpool.run")
       files[entry.path().filename().string()] = read_file(entry.path());
   }
   return files;

@@ -39,6 +39,16 @@ TEST_F(ReviewTest, ShowsRightWrongAndUnknownResults) {
   EXPECT_EQ(screen->cursor(), std::make_pair(24, 80));
 }
 
+// A folder that kept an earlier season's WIN.FIL lines before this season's: the review shows
+// this season's, the period's last line.
+TEST_F(ReviewTest, ShowsThisSeasonsResultsAfterAnEarlierSeasonsLines) {
+  write("WIN.FIL", "1-2\n2-1\n3-12\n4-2211\n1-1\n2-2\n3-21\n4-12UT\n");
+  const std::string& listed = type_at(1000, " ");
+  type("4\r");
+  EXPECT_EQ(run([&] { REVIEW_PERIOD(s); }), kReturned);
+  EXPECT_TRUE(screen_of(listed)->matches_file(expected("review.screen")));
+}
+
 TEST_F(ReviewTest, ThePromptNamesTheOldestAndNewestPeriods) {
   const std::string& asked = type_at(1000, "4\r ");
   EXPECT_EQ(run([&] { REVIEW_PERIOD(s); }), kReturned);

@@ -104,12 +104,12 @@ TEST_F(PlayerRead, UnreadableFilesAreFileErrors5And7) {
   EXPECT_EQ(error_code_written(), 7);
 }
 
-TEST_F(PlayerRead, GetWinTakesTheFirstLineOfThePeriod) {
+TEST_F(PlayerRead, GetWinTakesTheLastLineOfThePeriod) {
   struct Case {
     std::string file;
     std::string result_line;
   } cases[] = {{"1-1U\r\n2-T2\r\n", "2-T2\n"},
-               {"2-11\r\n2-22\r\n", "2-11\n"},
+               {"2-11\r\n2-22\r\n", "2-22\n"},
                {"1-11\r\n", ""},
                {"1-11\r\n\r\n2-22\r\n", ""},
                {"1-11\r\n2-TT", "2-TT"},

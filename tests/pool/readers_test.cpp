@@ -202,15 +202,17 @@ TEST(NumberedFiles, ListsTheNamesOfNumbersByNumber) {
   EXPECT_EQ(door_spelled, (std::vector<bool>{true, true, false, true}));
 }
 
-TEST(WinFile, TakesTheFirstResultLineOfAPeriodBeforeABlankLine) {
+// An earlier season's line of a period stands before this season's: the last one is taken, of
+// those with a mark a game at most, up to a blank line.
+TEST(WinFile, TakesTheLastResultLineOfAPeriodBeforeABlankLine) {
   TempDir dir;
-  dir.write("WIN.FIL", "1-12\r\n2-11\r\n1-22\r\n\r\n3-1\r\n");
+  dir.write("WIN.FIL", "1-12\r\n2-11\r\n1-22\r\n1-1111111111111111\r\n\r\n3-1\r\n1-21\r\n");
   const ReadResult<WinFile> win = read_win_file(dir.path);
   ASSERT_TRUE(win);
-  EXPECT_EQ(win->result_line_of(1), 0u);
+  EXPECT_EQ(win->result_line_of(1), 2u);
   EXPECT_EQ(win->result_line_of(2), 1u);
   EXPECT_EQ(win->result_line_of(3), std::nullopt);
-  EXPECT_EQ(win->results_end(), 3u);
+  EXPECT_EQ(win->results_end(), 4u);
   EXPECT_EQ(read_win_file(TempDir().path).error().kind, Kind::MISSING);
 }
 

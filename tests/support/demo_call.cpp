@@ -24,6 +24,8 @@ std::map<std::string, std::string> DemoPool::files() const {
   std::map<std::string, std::string> all;
   for (const auto& entry : fs::directory_iterator(dir_.path)) {
     if (!entry.is_regular_file()) continue;  // a node's folder of drop files
+    // The run lock every call holds, made by the first call and empty.
+    if (entry.path().filename() == "qpool.run") continue;
     all[entry.path().filename().string()] = dir_.read(entry.path().filename());
   }
   return all;

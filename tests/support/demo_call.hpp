@@ -17,7 +17,8 @@ class DemoPool {
  public:
   explicit DemoPool(const std::string& com = "COM1:");
   const std::filesystem::path& path() const { return dir_.path; }
-  // Every file of the pool's folder with its bytes.
+  // Every file of the pool's folder with its bytes, but the run lock's (qpool.run), which every
+  // call makes and which holds nothing.
   std::map<std::string, std::string> files() const;
   std::string read(const std::string& name) const { return dir_.read(name); }
   // Writes the DOOR.SYS of the pool's player into `dir`, with `node` as its node number.

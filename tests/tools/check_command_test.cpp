@@ -65,8 +65,8 @@ TEST(CheckCommand, ExitsOneWithAFindingALine) {
                          "/POOL.CFG:3: no updater is named: nobody can enter the results, and "
                          "under W every caller is turned away\n" +
                          dir +
-                         "/WIN.FIL:3: another result line of period 2: the review shows "
-                         "line 2's results only\n");
+                         "/WIN.FIL:2: another result line of period 2: the review shows "
+                         "line 3's results only\n");
   EXPECT_EQ(ran.err, "");
 }
 

@@ -9,6 +9,19 @@
 
 namespace qpool {
 
+std::string_view sport_word(char sport_letter) {
+  switch (sport_letter) {
+    case 'F':
+      return " FOOTBALL ";
+    case 'B':
+      return " BASEBALL ";
+    case 'H':
+      return " BASKETBALL ";
+    default:
+      return " POOL DOOR ";
+  }
+}
+
 std::int16_t config_period(std::string_view period_text) {
   return static_cast<std::int16_t>(std::min(text::leading_decimal(period_text), 32767));
 }

@@ -20,8 +20,10 @@ struct WinFile {
 
   // The index of the line that ends the result lines (a blank line), or the number of lines.
   std::size_t results_end() const;
-  // The index of the line whose results the review shows for `period`: the first line of that
-  // period. Nothing when the file holds none.
+  // The index of the line whose results the review shows for `period`: the last line of that
+  // period, so that a folder that kept an earlier season's lines shows this season's results
+  // (within a season the update journal leaves one line a period). Nothing when the file holds
+  // none.
   std::optional<std::size_t> result_line_of(int period) const;
 };
 
