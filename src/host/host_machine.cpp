@@ -228,8 +228,10 @@ bool HostMachine::line_stalled() const {
          clock_.last_ms() - wire_->last_moved_ms() >= kStalledLinePatienceMs;
 }
 
+// The call's signals stay noted to the end of the process: one that comes while the door finishes
+// or returns (a BBS's SIGTERM after the farewell) ends nothing more, and the exit code stays the
+// call's.
 void HostMachine::finish() {
-  SignalWatch::remove();
   pc_.render();
   if (wire_) wire_->flush();
   if (line_) line_->raw.clear();

@@ -60,5 +60,20 @@ TEST_F(HostSigterm, AnF8LeftUnreadBreaksTheCallOffOnce) {
   EXPECT_EQ(breaks, 1);
 }
 
+// A BBS may send its SIGTERM (or the caller's hang-up its SIGHUP) while the door is ending: the
+// call is over, and the process ends with the call's exit code, not by the signal.
+TEST(HostSigtermAfterTheCall, EndsNothingOnceTheMachineIsGone) {
+  std::make_unique<HostMachine>(HostOptions{}).reset();
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    EXPECT_EXIT(
+        {
+          ::raise(sig);
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << sig;
+  }
+}
+
 }  // namespace
 }  // namespace qpool::host
