@@ -25,7 +25,9 @@ bool READ_POOL_CFG(Session& s) {
   if (!read && read.error().kind == ReadError::Kind::MISSING) abort_without_config(s);
   s.config = detail::read_or_file_error(s, std::move(read), FileError::READ_POOL_CFG);
   const PoolConfig& config = s.config;
-  return config.status_letter() == 'W' && names_equal(s.caller_name(), config.updater_line);
+  // The updater is known by the BBS's own bytes of his name, not by the blanked copy players are.
+  return config.status_letter() == 'W' &&
+         names_equal_as_written(s.bbs_caller_name(), config.updater_line);
 }
 
 bool pool_still_awaits_results(Session& s) {

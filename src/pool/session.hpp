@@ -31,7 +31,9 @@ struct Session {
   // GAME.CFG's titles, kept with their line ends, for the title and farewell screens.
   std::string game_title, bbs_name;
 
+  // The caller's name as shown and stored, and as the BBS wrote it (for the updater's comparison).
   const std::string& caller_name() const { return door.caller.user_name; }
+  const std::string& bbs_caller_name() const { return door.caller.bbs_user_name; }
 };
 
 }  // namespace qpool

@@ -18,6 +18,41 @@ TEST(NamesEqual, ComparesWholeNamesWithoutCaseOrTrailingBlanks) {
   for (const Case& c : cases) EXPECT_EQ(names_equal(c.a, c.b), c.equal) << c.a << "|" << c.b;
 }
 
+// A player file written with the BBS's control bytes in its name finds its player, whose name the
+// door now reads with blanks in their place; the CP437 letters stay letters of their own.
+TEST(NamesEqual, TakesControlBytesAsBlanks) {
+  struct Case {
+    const char *a, *b;
+    bool equal;
+  } cases[] = {
+      {"JO\x1b[2JSMITH\n", "JO [2JSMITH", true},
+      {"jo\x07smith\n", "JO SMITH", true},
+      {"JO SMITH\x7f\x1b\n", "JO SMITH", true},
+      {"JO SMITH\r\n", "JO SMITH ", true},
+      {"\x1b\x07\n", "", true},
+      {"JO\x1bSMITH\n", "JOSMITH", false},
+      {"JO \xff\x8e\n", "JO \xff\x8e", true},
+      {"JO \xff\n", "JO \x8e", false},
+      {"JO \xff\n", "JO", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names_equal(c.a, c.b), c.equal) << c.a << "|" << c.b;
+}
+
+// The updater's comparison keeps the BBS's bytes: a control byte is equal only to itself.
+TEST(NamesEqualAsWritten, KeepsControlBytesAndOtherwiseComparesAsPlayersNames) {
+  struct Case {
+    const char *a, *b;
+    bool equal;
+  } cases[] = {
+      {"JO\x07SYSOP", "jo\x07sysop\n", true}, {"JO\x07SYSOP", "JO SYSOP\n", false},
+      {"JO SYSOP", "JO\x07SYSOP\n", false},   {"JO SYSOP  ", "jo sysop\n", true},
+      {"JO SYSOP\x1b", "JO SYSOP\n", false},  {"JO SYSOP", "JO SYSOPS\n", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(names_equal_as_written(c.a, c.b), c.equal) << c.a << "|" << c.b;
+  }
+}
+
 TEST(PeriodOfLine, IsTheNumberBeforeTheFirstMinus) {
   struct Case {
     const char* line;

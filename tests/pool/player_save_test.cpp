@@ -111,6 +111,45 @@ TEST_F(PlayerSave, ANameOverTwentyEightCharactersIsKeptWholeAndFoundAgain) {
   EXPECT_EQ(s.player.player_is_new, 'N');
 }
 
+// The BBS's ESC[2J and BEL in a new caller's name: the player file holds blanks in their place,
+// so no other caller's screen and no tool gets them from the pool's files.
+TEST_F(PlayerSave, ANewCallersControlBytesAreStoredAsBlanks) {
+  start("JO\x1b[2J\x07SMITH\x7f\xff\x8e");
+  confirm("4-1\n");
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("0.usr"), "JO [2J SMITH \xff\x8e\r\n4-1\r\n");
+  start("JO\x1b[2J\x07SMITH\x7f\xff\x8e");
+  EXPECT_EQ(s.player.player_is_new, 'N');
+  EXPECT_EQ(s.player.pick_line, "4-1\n");
+}
+
+// A player file written before control bytes were blanked holds the BBS's bytes: its player still
+// finds it, gets its picks, and the save leaves its name line as it stands.
+TEST_F(PlayerSave, AFileWhoseNameHoldsControlBytesKeepsItsPlayer) {
+  player(0, "A\r\n");
+  player(1, "JO\x1b[2JSMITH\x07\r\n3-11\r\n4-12\r\n");
+  start("JO\x1b[2JSMITH\x07");
+  EXPECT_EQ(s.player.player_is_new, 'N');
+  EXPECT_EQ(s.player.OLDUSER, "1.usr");
+  EXPECT_EQ(s.player.pick_line, "4-12\n");
+  confirm("4-21\n");
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("1.usr"), "JO\x1b[2JSMITH\x07\r\n3-11\r\n4-21\r\n");
+  EXPECT_FALSE(dir.has("2.usr"));
+}
+
+// The same, when an older door on another node saved the caller's first file while this call was
+// under way: the save finds that file rather than making a second one.
+TEST_F(PlayerSave, AFileWithControlBytesSavedMeanwhileOnAnotherNodeIsTheCallersOwn) {
+  start("JO\x07SMITH");
+  ASSERT_EQ(s.player.player_is_new, 'Y');
+  player(0, "JO\x07SMITH\r\n3-11\r\n");
+  confirm("4-22\n");
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("0.usr"), "JO\x07SMITH\r\n3-11\r\n4-22\r\n");
+  EXPECT_FALSE(dir.has("1.usr"));
+}
+
 TEST_F(PlayerSave, AnEmptyPickLineNeverBecomesABlankLine) {
   player(0, "ME\r\n3-11\r\n");
   start("ME");

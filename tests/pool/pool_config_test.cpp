@@ -36,6 +36,25 @@ TEST_F(PoolTest, TheUpdaterIsSentToTheUpdateOnlyUnderStatusW) {
   }
 }
 
+// The updater is known by his name as the BBS wrote it, control bytes and all, although the door
+// shows and stores the caller with blanks in their place.
+TEST_F(PoolTest, TheUpdatersComparisonKeepsTheBbssBytes) {
+  struct Case {
+    const char *updater, *caller;
+    bool to_update;
+  } cases[] = {
+      {"JO\x07SYSOP", "JO\x07SYSOP", true},
+      {"JO\x07SYSOP", "jo\x07sysop", true},
+      {"JO SYSOP", "JO\x07SYSOP", false},
+      {"JO\x07SYSOP", "JO SYSOP", false},
+  };
+  for (const Case& c : cases) {
+    pool_cfg("W", 3, c.updater);
+    caller(c.caller);
+    EXPECT_EQ(READ_POOL_CFG(s), c.to_update) << c.updater << "|" << c.caller;
+  }
+}
+
 TEST_F(PoolTest, StatusCMeansTheSeasonIsOver) {
   pool_cfg("C", 9);
   READ_POOL_CFG(s);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disk/temp_file.hpp"
+#include "door/call/drop_files.hpp"
 #include "pool/file_error.hpp"
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
@@ -26,7 +27,12 @@ class PoolTest : public ::testing::Test {
 
   // What the caller has received since the last call.
   std::string sent() { return sim.fossil_->take_sent(); }
-  void caller(const std::string& name) { sim.door.caller.user_name = name; }
+  // The caller `name` as a drop file's reader leaves him: the BBS's bytes kept, control bytes
+  // blanked in the name the door shows and stores.
+  void caller(const std::string& name) {
+    sim.door.caller.user_name = name;
+    door::blank_caller_controls(sim.door.caller);
+  }
   // A POOL.CFG of status, period, updater and sport, CR LF after each line.
   void pool_cfg(const std::string& status, int period, const std::string& updater = "JO SYSOP",
                 char sport = 'F') {

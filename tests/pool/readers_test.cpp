@@ -177,14 +177,17 @@ TEST(LineOfPeriod, SearchesTheListFromItsFirstLine) {
 
 // Two names are equal by names_equal exactly when their keys are.
 TEST(NameKey, AgreesWithTheComparisonOfNames) {
-  const char* names[] = {"JO SMITH",  "jo smith\n", "Jo Smith  ", "JO SMITH\r", " JO SMITH",
-                         "JO  SMITH", "JO SMITHS",  "\x8e\x84",   "\x8e\x84\n", ""};
+  const char* names[] = {
+      "JO SMITH",    "jo smith\n",        "Jo Smith  ", "JO SMITH\r",       " JO SMITH",
+      "JO  SMITH",   "JO SMITHS",         "\x8e\x84",   "\x8e\x84\n",       "",
+      "JO\x1bSMITH", "jo\x07smith\x7f\n", "\x1b\x1b",   "\x1b[2J JO SMITH", " [2J JO SMITH"};
   for (const char* a : names) {
     for (const char* b : names) {
       EXPECT_EQ(name_key(a) == name_key(b), names_equal(a, b)) << a << "|" << b;
     }
   }
   EXPECT_EQ(name_key("jo smith  \n"), "JO SMITH");
+  EXPECT_EQ(name_key("jo\x1bsmith\x07\n"), "JO SMITH");
 }
 
 TEST(NumberedFiles, ListsTheNamesOfNumbersByNumber) {

@@ -20,8 +20,13 @@ struct CallerWidths {
 };
 
 struct CallerInfo {
+  // The name and the city as the door shows and stores them: a control byte of the drop file's
+  // text is a blank here (blank_caller_controls), so none reaches another caller's screen.
   std::string user_name;
   std::string city;
+  // The name exactly as the BBS wrote it, control bytes and all: the updater's name in POOL.CFG
+  // is compared with this, as the BBS knows its sysop.
+  std::string bbs_user_name;
   std::string security_text;
   std::uint8_t security_level = 0;
   std::uint16_t user_record = 0;

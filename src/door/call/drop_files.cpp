@@ -6,6 +6,7 @@
 #include <string>
 
 #include "disk/read_file.hpp"
+#include "text/control_bytes.hpp"
 #include "text/dos_lines.hpp"
 
 namespace qpool::door {
@@ -259,6 +260,12 @@ std::uint16_t door32_colour(std::string_view line) {
 
 }  // namespace
 
+void blank_caller_controls(CallerInfo& caller) {
+  caller.bbs_user_name = caller.user_name;
+  text::blank_control_bytes(caller.user_name);
+  text::blank_control_bytes(caller.city);
+}
+
 void read_door_sys_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFileOptions&) {
   read_door_sys_line(r, c, s);
   read_door_sys_caller(r, c, s);
@@ -313,6 +320,7 @@ DoorOpenResult read_lines(LineReader& reader, DropFileKind kind, CallerInfo& cal
   if (reader.line_count() == 0) return DOOR_ERR_READ;
   state.local_display_on = 1;
   row.read_lines(reader, caller, state, options);
+  blank_caller_controls(caller);
   return DOOR_OK;
 }
 
@@ -338,7 +346,11 @@ DoorOpenResult read_text_drop_file(const std::filesystem::path& path, DropFileKi
     }
   }
   caller.logon_time = std::string(logon_hhmm.substr(0, CallerWidths::logon_time));
-  if (filled_by_game) state.local_display_on = 1;
+  if (filled_by_game) {
+    // The game read DOOR.SYS itself; its texts are made safe here, as every reader's are.
+    blank_caller_controls(caller);
+    state.local_display_on = 1;
+  }
   return DOOR_OK;
 }
 

@@ -61,6 +61,12 @@ DoorOpenResult read_text_drop_file(const std::filesystem::path& path, DropFileKi
                                    std::string_view logon_hhmm,
                                    const DropFileOptions& options = {});
 
+// What a drop file's reader does last, for every kind: the name as read is kept in bbs_user_name,
+// and each control byte (00h-1Fh, 7Fh) of user_name and city becomes one blank, after the texts are
+// cut to their widths. A name of control bytes alone is then blanks, which the player files take
+// as no name.
+void blank_caller_controls(CallerInfo& caller);
+
 // The line readers of the kinds, as the table of kinds names them. Each takes its lines in file
 // order; a line the file lacks leaves its field as it was.
 void read_door_sys_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFileOptions&);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/call/drop_files.hpp"
+
 namespace qpool::door {
 
 namespace {
@@ -232,7 +234,11 @@ DoorOpenResult parse_pcboard_image(std::span<const std::uint8_t> image, CallerIn
   read_toggles(f, caller, state);
   if (!holds_caller(f)) return DOOR_ERR_READ;
   old_layout = f.byte(kLayoutColon) == std::uint8_t{':'} ? 0 : 1;
-  return old_layout ? read_older_layout(f, caller, state) : read_newer_layout(f, caller, state);
+  const DoorOpenResult read =
+      old_layout ? read_older_layout(f, caller, state) : read_newer_layout(f, caller, state);
+  // The image keeps the BBS's bytes for the write-back; only the caller's copy is blanked.
+  blank_caller_controls(caller);
+  return read;
 }
 
 DoorOpenResult read_pcboard_sys(const std::filesystem::path& path, CallerInfo& caller,

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "pool/data/pool_io.hpp"
+#include "text/control_bytes.hpp"
 #include "text/decimal.hpp"
 #include "text/letter_case.hpp"
 
@@ -14,11 +15,40 @@ std::string_view trimmed_name(std::string_view name) {
   return name;
 }
 
-bool names_equal(std::string_view a, std::string_view b) {
-  return text::equal_without_case(trimmed_name(a), trimmed_name(b));
+namespace {
+
+// A character of a name as players are told apart.
+char compared_char(char c) { return text::upper_cased(text::is_control_byte(c) ? ' ' : c); }
+
+// The part of a name that is compared: without its line end and without the blanks, and the
+// control bytes taken as blanks, at its end.
+std::string_view compared_part(std::string_view name) {
+  name = pool_io::without_line_end(name);
+  while (!name.empty() && compared_char(name.back()) == ' ') name.remove_suffix(1);
+  return name;
 }
 
-std::string name_key(std::string_view name) { return text::upper_cased(trimmed_name(name)); }
+}  // namespace
+
+bool names_equal(std::string_view a, std::string_view b) {
+  a = compared_part(a);
+  b = compared_part(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (compared_char(a[i]) != compared_char(b[i])) return false;
+  }
+  return true;
+}
+
+std::string name_key(std::string_view name) {
+  std::string key(compared_part(name));
+  for (char& c : key) c = compared_char(c);
+  return key;
+}
+
+bool names_equal_as_written(std::string_view a, std::string_view b) {
+  return text::equal_without_case(trimmed_name(a), trimmed_name(b));
+}
 
 int period_of_line(std::string_view line) {
   const std::size_t minus = line.find('-');

@@ -17,11 +17,17 @@ inline constexpr std::size_t kMostMarks = 15;
 // The most characters of a player's name: line 1 of a player file, a TOP_PICK.FIL record's NAME.
 inline constexpr std::size_t kNameWidth = 28;
 
-// Names compared whole, letters without regard to case, line end and trailing blanks left out.
+// Players' names compared whole, letters without regard to case, line end and trailing blanks
+// left out, and each control byte (00h-1Fh, 7Fh) taken as a blank: the door reads a caller's
+// control bytes as blanks, so a player file written with the BBS's bytes still finds its player.
 bool names_equal(std::string_view a, std::string_view b);
-// The name as names_equal compares it: without its line end and trailing blanks, letters upper
-// cased. Two names are equal when their keys are.
+// The name as names_equal compares it: without its line end, control bytes as blanks, without
+// trailing blanks, letters upper cased. Two names are equal when their keys are.
 std::string name_key(std::string_view name);
+// Names compared as the BBS wrote them: as names_equal, but a control byte is only equal to
+// itself. The updater's name in POOL.CFG is compared so with the caller's name from the BBS, so
+// that a name with a control byte in place of a blank is not the updater's.
+bool names_equal_as_written(std::string_view a, std::string_view b);
 // The name without its line end and trailing blanks.
 std::string_view trimmed_name(std::string_view name);
 // The period number of a PeriodLine: the decimal value of the text before its first minus sign.
