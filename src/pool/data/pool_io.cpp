@@ -1,5 +1,7 @@
 #include "pool/data/pool_io.hpp"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -116,6 +118,17 @@ PlayerFiles::Opened PlayerFiles::open(unsigned number) {
   name = path->filename().string();
   if (auto file = disk::TextFile::open(*path)) return {Found::OPEN, std::move(file), name};
   return {Found::UNREADABLE, std::nullopt, name};
+}
+
+PlayerFiles::Found PlayerFiles::read(unsigned number, std::string& bytes) {
+  const std::string name = player_file_name(number);
+  if (opened_dir_.read_into(name, bytes) == disk::Read::OK) return Found::OPEN;
+  const auto path = find(number);
+  if (!path) return Found::MISSING;
+  if (disk::read_pool_file_into(AT_FDCWD, path->c_str(), bytes) == disk::Read::OK) {
+    return Found::OPEN;
+  }
+  return Found::UNREADABLE;
 }
 
 }  // namespace qpool::pool_io

@@ -65,6 +65,9 @@ class PlayerFiles {
     std::string name;  // the file's name on disk (not for MISSING)
   };
   Opened open(unsigned number);
+  // The bytes of player file `number` read into `bytes`, a buffer kept for the whole scan: OPEN
+  // when it was read. The same look-up as open's.
+  Found read(unsigned number, std::string& bytes);
   std::optional<fs::path> find(unsigned number);
   const fs::path& dir() const { return dir_; }
 
