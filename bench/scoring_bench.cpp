@@ -81,9 +81,9 @@ void make_pool(const fs::path& dir, unsigned players) {
   for (int k = 1; k <= 15; ++k) schedule += "VISITORS " + std::to_string(k) + ",HOME\r\n";
   for (const char* name : {"1.DAT", "2.DAT", "3.DAT"}) write_file(dir / name, schedule);
   for (unsigned n = 0; n < players; ++n) {
-    write_file(dir / (std::to_string(n) + ".usr"), "PLAYER NUMBER " + std::to_string(n) +
-                                                       "\r\n1-" + marks_of(1) + "\r\n2-" +
-                                                       marks_of(n) + "\r\n");
+    write_file(dir / (std::to_string(n) + ".usr"), "PLAYER NUMBER " + std::to_string(n) + "\r\n1-" +
+                                                       marks_of(1) + "\r\n2-" + marks_of(n) +
+                                                       "\r\n");
   }
 }
 
@@ -141,7 +141,8 @@ struct Run {
 // first, so that every run scores the same pool.
 Run run_case(const std::string& name, const fs::path& dir) {
   std::error_code ec;
-  for (const char* written : {"top_pick.fil", "win.fil", "qpool.jnl"}) fs::remove(dir / written, ec);
+  for (const char* written : {"top_pick.fil", "win.fil", "qpool.jnl"})
+    fs::remove(dir / written, ec);
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) std::exit(1);
   const pid_t child = ::fork();
@@ -154,7 +155,8 @@ Run run_case(const std::string& name, const fs::path& dir) {
   ::close(out[1]);
   char text[64] = {};
   std::size_t got = 0;
-  for (ssize_t n; got + 1 < sizeof text && (n = ::read(out[0], text + got, sizeof text - 1 - got)) > 0;) {
+  for (ssize_t n;
+       got + 1 < sizeof text && (n = ::read(out[0], text + got, sizeof text - 1 - got)) > 0;) {
     got += static_cast<std::size_t>(n);
   }
   ::close(out[0]);
@@ -172,7 +174,8 @@ Run run_case(const std::string& name, const fs::path& dir) {
 Run median_of(const std::string& name, const fs::path& dir, int runs) {
   std::vector<Run> all;
   for (int i = 0; i < runs; ++i) all.push_back(run_case(name, dir));
-  std::sort(all.begin(), all.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+  std::sort(all.begin(), all.end(),
+            [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
   Run median = all[all.size() / 2];
   for (const Run& run : all) median.peak_rss_kb = std::max(median.peak_rss_kb, run.peak_rss_kb);
   return median;

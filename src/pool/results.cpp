@@ -31,8 +31,8 @@ void score_or_file_error(Session& s, FileError code, std::optional<int> only_cou
   best.period = -1;
   best.ties.reset();
   best.ties.emplace(s.dir, BestPickers::kMost, BestPickers::kMostBytes);
-  switch (score_player_files(s.dir, s.config.current_period, s.result_line, *best.ties,
-                             only_count)) {
+  switch (
+      score_player_files(s.dir, s.config.current_period, s.result_line, *best.ties, only_count)) {
     case ScoringFault::NONE:
       break;
     case ScoringFault::UNREADABLE:

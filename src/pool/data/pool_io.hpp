@@ -73,6 +73,9 @@ class PlayerFiles {
 
  private:
   void build_index();
+  // True when `name` (a player file's name as the door spells it) stands in the directory in any
+  // other case.
+  bool has_other_spelling(const std::string& name) const;
 
   fs::path dir_;
   disk::Directory opened_dir_;  // the exact names are opened relative to it

@@ -102,7 +102,8 @@ bool TiedPickers::for_each(const std::function<void(std::string_view)>& visit) c
   std::string piece;
   for (std::uint64_t at = 0; at < spilled_bytes_;) {
     const std::size_t kept = piece.size();
-    const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, spilled_bytes_ - at));
+    const auto asked =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, spilled_bytes_ - at));
     piece.resize(kept + asked);
     const ssize_t n = ::pread(spill_.get(), piece.data() + kept, asked, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) {
