@@ -137,12 +137,14 @@ struct Run {
   long peak_rss_kb = 0;
 };
 
-// The case `name` run by this program started again; the files an update wrote are taken away
-// first, so that every run scores the same pool.
+// The case `name` run by this program started again. The pool's results files are put back
+// first as they stood before the update, a season under way (one period scored, as the door
+// spells its files), so that every run scores the same pool.
 Run run_case(const std::string& name, const fs::path& dir) {
   std::error_code ec;
-  for (const char* written : {"top_pick.fil", "win.fil", "qpool.jnl"})
-    fs::remove(dir / written, ec);
+  fs::remove(dir / "qpool.jnl", ec);
+  write_file(dir / "win.fil", "0-" + marks_of(7) + "\r\n");
+  write_file(dir / "top_pick.fil", "PLAYER NUMBER 7,0,15,100\r\n");
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) std::exit(1);
   const pid_t child = ::fork();
