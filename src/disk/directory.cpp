@@ -12,4 +12,12 @@ std::optional<TextFile> Directory::read_lines(const std::string& name) const {
   return TextFile::open_at(fd_.get(), name.c_str());
 }
 
+Read Directory::read_into(const std::string& name, std::string& bytes) const {
+  if (!fd_) {
+    bytes.clear();
+    return Read::NOT_OPENED;
+  }
+  return read_pool_file_into(fd_.get(), name.c_str(), bytes);
+}
+
 }  // namespace qpool::disk

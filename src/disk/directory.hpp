@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "disk/read_file.hpp"
 #include "disk/text_file.hpp"
 #include "disk/unique_fd.hpp"
 
@@ -17,6 +18,8 @@ class Directory {
 
   // The file `name` of this directory read whole; nothing when it cannot be opened or read.
   std::optional<TextFile> read_lines(const std::string& name) const;
+  // The bytes of the file `name` of this directory (see read_pool_file_into).
+  Read read_into(const std::string& name, std::string& bytes) const;
 
  private:
   UniqueFd fd_;

@@ -72,10 +72,21 @@ FileBytes read_file(const std::filesystem::path& path, std::size_t limit) {
 }
 
 FileBytes read_pool_file_at(int dir_fd, const char* name) {
+  FileBytes file;
+  file.read = read_pool_file_into(dir_fd, name, file.bytes);
+  return file;
+}
+
+Read read_pool_file_into(int dir_fd, const char* name, std::string& bytes) {
+  bytes.clear();
   const UniqueFd fd = open_for_reading(dir_fd, name);
+  // One look at the file tells both its kind and its size.
   struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return FileBytes{};
-  return read_open_file(fd.get(), kPoolFileLimit);
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Read::NOT_OPENED;
+  if (static_cast<std::uintmax_t>(st.st_size) > kPoolFileLimit) return Read::TOO_BIG;
+  const Read read = read_all(fd.get(), st, kPoolFileLimit, bytes);
+  if (read != Read::OK) bytes.clear();
+  return read;
 }
 
 std::optional<std::string> read_bytes(const std::filesystem::path& path) {

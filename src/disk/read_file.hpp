@@ -36,6 +36,9 @@ FileBytes read_open_file(int fd, std::size_t limit = kAnySize);
 // A file of the pool: a regular file of at most kPoolFileLimit bytes. Anything else there (a
 // FIFO, a device, a socket) is NOT_OPENED, as a directory is, and is never waited on.
 FileBytes read_pool_file_at(int dir_fd, const char* name);
+// The same read into `bytes`, a buffer the caller keeps from file to file, so that a scan of many
+// files allocates once; `bytes` is empty unless the file was read (OK).
+Read read_pool_file_into(int dir_fd, const char* name, std::string& bytes);
 
 // The bytes of a file of the pool; nothing when it cannot be opened or read.
 std::optional<std::string> read_bytes(const std::filesystem::path& path);

@@ -2,10 +2,12 @@
 // What one run of the door holds besides the records of the pool's files: the caller's player
 // data, the best pickers a scoring scan found, the state of the entry screens.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pool/data/records.hpp"
+#include "pool/data/scoring_ties.hpp"
 
 namespace qpool {
 
@@ -17,15 +19,14 @@ struct PlayerState {
   char line_in_file = 'N';
 };
 
-// What the scoring scan of a period learnt for the record scan that follows it: the file numbers
-// of the players holding the best count. Bounded, so that memory never grows with the number of
-// players: past kMost ties the record scan goes over every file again.
+// What the scoring scan of a period found for the records that follow it: the players holding the
+// best count, in file order. Memory never grows with the number of players: past kMost names, or
+// kMostBytes of them, the names go to a spill file (see TiedPickers).
 struct BestPickers {
   static constexpr std::size_t kMost = 1024;
-  std::vector<std::uint16_t> numbers;
-  bool complete = false;
-  std::int16_t period = -1;
-  std::int16_t best = 0;
+  static constexpr std::size_t kMostBytes = 64 * 1024;
+  std::optional<TiedPickers> ties;
+  std::int16_t period = -1;  // the period whose scan ended whole; -1 when none did
 };
 
 // Shared by the two entry screens (make selections and the results update).

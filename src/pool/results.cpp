@@ -1,12 +1,14 @@
 // The scoring of a period and the files it writes: TOP_PICK.FIL (the best pickers of every period)
 // and WIN.FIL (the results of every period).
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "disk/append_file.hpp"
 #include "disk/text_file.hpp"
-#include "pool/data/player_file.hpp"
 #include "pool/data/pool_io.hpp"
 #include "pool/data/scoring.hpp"
+#include "pool/data/scoring_scan.hpp"
 #include "pool/data/top_pick_list.hpp"
 #include "pool/data/win_file.hpp"
 #include "pool/pool_detail.hpp"
@@ -16,52 +18,65 @@ namespace qpool {
 
 namespace {
 
-// Calls `score(number, name, pick_line)` for a player file read when it holds a line for the
-// current period; a file that cannot be read ends the run as file error `code`.
-template <typename Score>
-void score_file(Session& s, unsigned number, ReadResult<PlayerFile>& file, FileError code,
-                Score&& score) {
-  if (!file) detail::file_error(s, code);
-  // The pick line is found first: the name, line 1, is then read already.
-  if (const std::string* line = file->pick_line(s.config.current_period)) {
-    score(number, file->name_line(), *line);
+// The records of a run of ties go to TOP_PICK.FIL in writes that grow, up to this many bytes.
+constexpr std::size_t kMostRecordBytes = 64 * 1024;
+constexpr std::size_t kMostRecordsAWrite = std::size_t{1} << 16;
+
+// One pass over the player files for the current period: the players at the best count end up
+// in s.best_pickers (with `only_count`, those with exactly that count). A player file that cannot
+// be read ends the run as file error `code`; names that cannot be spilled to disk as a failed
+// write of the records, TOP_PICK.FIL's error.
+void score_or_file_error(Session& s, FileError code, std::optional<int> only_count) {
+  BestPickers& best = s.best_pickers;
+  best.period = -1;
+  best.ties.reset();
+  best.ties.emplace(s.dir, BestPickers::kMost, BestPickers::kMostBytes);
+  switch (
+      score_player_files(s.dir, s.config.current_period, s.result_line, *best.ties, only_count)) {
+    case ScoringFault::NONE:
+      break;
+    case ScoringFault::UNREADABLE:
+      best.ties.reset();
+      detail::file_error(s, code);
+    case ScoringFault::SPILL:
+      best.ties.reset();
+      detail::file_error(s, FileError::SAVE_BEST);
   }
+  best.period = s.config.current_period;
 }
 
-// Every player in the order of the file numbers, up to the first number without a file.
-template <typename Score>
-void scan_players(Session& s, FileError code, Score&& score) {
-  scan_player_files(s.dir, 0, [&](unsigned n, ReadResult<PlayerFile>& file) {
-    score_file(s, n, file, code, score);
-    return true;
+// The scan's players at the best count, each with its record. The first record goes by itself,
+// as SAVE_BEST may have to rewrite the file to take it; the others follow in writes of one, two,
+// four... records, up to kMostRecordBytes: a long run of ties costs few writes, a short one holds
+// little, and a disk that fills keeps whole records.
+void save_records(Session& s) {
+  disk::AppendFile records;
+  std::string group;
+  std::size_t in_group = 0;
+  std::size_t group_size = 1;
+  const auto write_group = [&] {
+    detail::end_if_call_ended(s);
+    if (!records.append(group)) detail::file_error(s, FileError::SAVE_BEST);
+    group.clear();
+    in_group = 0;
+    group_size = std::min(group_size * 2, kMostRecordsAWrite);
+  };
+  const bool read_back = s.best_pickers.ties->for_each([&](std::string_view name) {
+    s.correct = s.best_correct;
+    FORMAT_TOP_PICK(s, name);
+    if (!records.is_open()) {
+      SAVE_BEST(s, records);
+      return;
+    }
+    group += disk::to_dos_text(s.top_pick_record);
+    s.top_pick_record.clear();
+    if (++in_group == group_size || group.size() >= kMostRecordBytes) write_group();
   });
-}
-
-// The scan remembers the players at the best count so far: a higher count forgets the others.
-void remember_picker(BestPickers& best, unsigned number, int correct, int before) {
-  if (!earns_record(correct, best_count_after(before, correct))) return;
-  if (correct > before) {
-    best.numbers.clear();
-    best.complete = true;
-  }
-  if (best.numbers.size() == BestPickers::kMost) best.complete = false;
-  if (best.complete) best.numbers.push_back(static_cast<std::uint16_t>(number));
-}
-
-// The record scan: only the players the scoring scan found at the best count, when it could
-// remember them all (nothing changed the files between, as the update holds the lock).
-template <typename Score>
-void scan_best_players(Session& s, Score&& score) {
-  const BestPickers& best = s.best_pickers;
-  if (!best.complete || best.period != s.config.current_period || best.best != s.best_correct) {
-    scan_players(s, FileError::BUILD_STRING, score);
-    return;
-  }
-  pool_io::PlayerFiles files(s.dir);
-  for (std::uint16_t n : best.numbers) {
-    ReadResult<PlayerFile> file = read_player_file(files, n);
-    score_file(s, n, file, FileError::BUILD_STRING, score);
-  }
+  if (!read_back) detail::file_error(s, FileError::SAVE_BEST);
+  if (!group.empty()) write_group();
+  // The records are on disk only when the flush and the close say so; closed however the run
+  // ends, so a TOP_PICK.FIL replaced later is never appended to through the old file's descriptor.
+  if (!records.close()) detail::file_error(s, FileError::SAVE_BEST);
 }
 
 }  // namespace
@@ -82,15 +97,8 @@ void BEST_SCORE(Session& s) {
   detail::end_if_call_ended(s);
   lock_pool(s, FileError::SAVE_BEST);  // held to the end of the update: SAVE_CONFIG lets it go
   s.best_correct = 0;
-  s.best_pickers = BestPickers{{}, true, s.config.current_period, 0};
-  scan_players(s, FileError::BEST_SCORE,
-               [&](unsigned n, const std::string&, std::string_view pick_line) {
-                 const int before = s.best_correct;
-                 s.correct = 0;
-                 SCORE_PLAYER(s, pick_line);
-                 remember_picker(s.best_pickers, n, s.correct, before);
-               });
-  s.best_pickers.best = s.best_correct;
+  score_or_file_error(s, FileError::BEST_SCORE, std::nullopt);
+  s.best_correct = static_cast<std::int16_t>(s.best_pickers.ties->best());
   BUILD_STRING(s);
 }
 
@@ -102,20 +110,18 @@ void BUILD_STRING(Session& s) {
   detail::roll_back_unfinished_update(s);
   detail::start_update_journal(s, s.best_correct > 0);
   if (s.best_correct > 0) {
-    // Opened by the first record (which may rewrite the file) and held for the others, a write
-    // each; closed however the scan ends, so a TOP_PICK.FIL replaced later is never appended to
-    // through the old file's descriptor.
-    disk::AppendFile records;
-    scan_best_players(s, [&](unsigned, const std::string& name, std::string_view pick_line) {
-      s.correct = static_cast<std::int16_t>(count_correct(pick_line, s.result_line));
-      if (!earns_record(s.correct, s.best_correct)) return;
-      FORMAT_TOP_PICK(s, pool_io::without_line_end(name));
-      SAVE_BEST(s, records);
-    });
-    // The records are on disk only when the flush and the close say so.
-    if (!records.close()) detail::file_error(s, FileError::SAVE_BEST);
+    // Run on its own, not straight after BEST_SCORE's pass for this period and best count, it
+    // finds the players at s.best_correct itself.
+    const BestPickers& best = s.best_pickers;
+    if (!best.ties || best.period != s.config.current_period ||
+        best.ties->best() != s.best_correct) {
+      score_or_file_error(s, FileError::BUILD_STRING, s.best_correct);
+    }
+    save_records(s);
   }
-  s.best_pickers.complete = false;  // the files may change once the lock is let go
+  // The files may change once the lock is let go; the spill file goes too.
+  s.best_pickers.ties.reset();
+  s.best_pickers.period = -1;
   SAVE_WINDATA(s);
 }
 

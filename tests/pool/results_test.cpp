@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "disk/file_ops.hpp"
 #include "disk/whole_file.hpp"
 #include "pool/update_journal.hpp"
 #include "pool_fixture.hpp"
@@ -355,6 +356,63 @@ TEST_F(Results, ADiskFullAmongTheRecordsLeavesWholeRecordsAndTheRetryEndsRight) 
   EXPECT_EQ(update(1, 2, "1-12\n"), 0);
   EXPECT_EQ(dir.read("top_pick.fil"), expected);
   EXPECT_EQ(dir.read("win.fil"), "1-12\r\n");
+}
+
+}  // namespace
+}  // namespace qpool
+
+namespace qpool {
+namespace {
+
+// Names past what the scan holds in memory, by their bytes and then by their number, with the
+// best rising between: only the players at the final best get records, in file order.
+TEST_F(Results, TiesSpilledToDiskAndABestThatRisesAfterThemEndRight) {
+  const std::string long_name(300, 'L');
+  int n = 0;
+  for (; n < 300; ++n) player(n, long_name + std::to_string(n) + "\r\n1-11\r\n");  // 1 of 2
+  std::string expected;
+  for (; n < 300 + static_cast<int>(BestPickers::kMost) * 3 / 2; ++n) {
+    const std::string name = "P" + std::to_string(n);
+    const bool best = n % 7 != 0;  // now and then a player at the old best
+    player(n, name + "\r\n1-" + (best ? "12" : "21") + "\r\n");
+    if (best) expected += name + ",1,2,100\r\n";
+  }
+  EXPECT_EQ(update(1, 2, "1-12\n"), 0);
+  EXPECT_EQ(dir.read("top_pick.fil"), expected);
+  EXPECT_EQ(dir.read("win.fil"), "1-12\r\n");
+  EXPECT_EQ(dir.read("POOL.CFG"), "U\r\n2\r\nJO SYSOP\r\nF\r\n");
+}
+
+bool has_temp_file(const std::filesystem::path& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().starts_with("qpool-")) return true;
+  }
+  return false;
+}
+
+TEST_F(Results, ASpillThatCannotBeWrittenIsTheRecordsWriteErrorAndLeavesNothing) {
+  const int players = static_cast<int>(BestPickers::kMost) + 5;
+  std::string expected;
+  for (int n = 0; n < players; ++n) {
+    player(n, "P" + std::to_string(n) + "\r\n1-12\r\n");
+    expected += "P" + std::to_string(n) + ",1,2,100\r\n";
+  }
+  // The first write of the update is the spill of the names the scan cannot hold.
+  disk::set_file_fault_for_test([writes = 0](disk::FileOp op) mutable {
+    return op == disk::FileOp::WRITE && ++writes == 1 ? ENOSPC : 0;
+  });
+  const int code = update(1, 2, "1-12\n");
+  disk::set_file_fault_for_test(nullptr);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(error_code_written(), 15);
+  EXPECT_FALSE(dir.has("top_pick.fil"));
+  EXPECT_FALSE(dir.has("win.fil"));
+  EXPECT_FALSE(dir.has("qpool.jnl"));
+  EXPECT_FALSE(has_temp_file(dir.path));
+  EXPECT_EQ(dir.read("POOL.CFG"), "W\r\n1\r\nJO SYSOP\r\nF\r\n");
+  EXPECT_FALSE(s.lock.held());
+  EXPECT_EQ(update(1, 2, "1-12\n"), 0);
+  EXPECT_EQ(dir.read("top_pick.fil"), expected);
 }
 
 }  // namespace

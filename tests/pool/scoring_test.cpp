@@ -2,6 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "disk/file_ops.hpp"
+#include "pool/data/player_file.hpp"
+#include "pool/data/scoring_scan.hpp"
+#include "pool/data/scoring_ties.hpp"
+#include "support/temp_dir.hpp"
+
 namespace qpool {
 namespace {
 
@@ -98,6 +109,130 @@ TEST(OpenNextPeriod, TheLargestPeriodNumberNeverWrapsToANegativeOne) {
   EXPECT_EQ(config.current_period, 32767);
   EXPECT_EQ(config.period_text, "32767\n");
   EXPECT_TRUE(season_ends_at(config.current_period, true));
+}
+
+}  // namespace
+}  // namespace qpool
+
+namespace qpool {
+namespace {
+
+std::vector<std::string> names_of(const TiedPickers& ties) {
+  std::vector<std::string> names;
+  EXPECT_TRUE(ties.for_each([&](std::string_view name) { names.emplace_back(name); }));
+  return names;
+}
+
+TEST(TiedPickers, KeepTheNamesAtTheBestInOrderWhereverTheyAreHeld) {
+  const std::string long_name(100'000, 'x');  // longer than a piece of the spill's read-back
+  const std::string odd_name("A\0\xff\r", 4);
+  struct Case {
+    const char* what;
+    std::size_t most_names;
+    std::vector<std::pair<int, std::string>> players;
+    int best;
+    std::vector<std::string> names;
+    bool spilled;
+  } cases[] = {
+      {"nobody above 0", 2, {{0, "A"}, {0, "B"}}, 0, {}, false},
+      {"ties held in memory", 8, {{2, "A"}, {1, "B"}, {2, "C"}, {0, "D"}}, 2, {"A", "C"}, false},
+      {"ties past the bound",
+       2,
+       {{1, "A"}, {1, "B"}, {1, "C"}, {1, "D"}, {1, "E"}},
+       1,
+       {"A", "B", "C", "D", "E"},
+       true},
+      {"a best that rises after a spill",
+       3,
+       {{1, "A"}, {1, "B"}, {1, "C"}, {2, "D"}, {1, "E"}, {2, "F"}},
+       2,
+       {"D", "F"},
+       false},
+      {"a spill again after the rise",
+       2,
+       {{1, "A"}, {1, "B"}, {1, "C"}, {3, "D"}, {3, "E"}, {3, "F"}, {2, "G"}},
+       3,
+       {"D", "E", "F"},
+       true},
+      {"names of any bytes and length",
+       1,
+       {{1, ""}, {1, long_name}, {1, odd_name}, {1, "Z"}},
+       1,
+       {"", long_name, odd_name, "Z"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::TempDir dir;
+    TiedPickers ties(dir.path, c.most_names, 1 << 20);
+    for (const auto& [correct, name] : c.players) EXPECT_TRUE(ties.note(correct, name));
+    EXPECT_EQ(ties.best(), c.best);
+    EXPECT_EQ(ties.count(), c.names.size());
+    EXPECT_EQ(ties.spilled(), c.spilled);
+    EXPECT_EQ(names_of(ties), c.names);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));  // the spill file has no name
+  }
+}
+
+TEST(TiedPickers, SpillOnceTheirBytesPassTheBound) {
+  const test::TempDir dir;
+  TiedPickers ties(dir.path, 1000, 64);
+  const std::string name(40, 'N');
+  EXPECT_TRUE(ties.note(5, name));
+  EXPECT_FALSE(ties.spilled());
+  EXPECT_TRUE(ties.note(5, name));
+  EXPECT_TRUE(ties.spilled());
+  EXPECT_EQ(names_of(ties), (std::vector<std::string>{name, name}));
+}
+
+TEST(TiedPickers, ASpillThatCannotBeMadeOrWrittenIsReportedAndLeavesNothing) {
+  for (const disk::FileOp op : {disk::FileOp::OPEN, disk::FileOp::WRITE}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    const test::TempDir dir;
+    TiedPickers ties(dir.path, 2, 1 << 20);
+    EXPECT_TRUE(ties.note(1, "A"));
+    disk::set_file_fault_for_test([op](disk::FileOp at) { return at == op ? ENOSPC : 0; });
+    const bool noted = ties.note(1, "B");
+    disk::set_file_fault_for_test(nullptr);
+    EXPECT_FALSE(noted);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
+  }
+  TiedPickers nowhere("/nonexistent/qpool-folder", 1, 1 << 20);
+  EXPECT_FALSE(nowhere.note(1, "A"));
+}
+
+// A player file's name and first pick line of period 2, as the scoring pass takes them from the
+// bytes, and as the player file reader reads them.
+TEST(PeriodPicks, AreTheLinesThePlayerFileReaderReads) {
+  struct Case {
+    std::string bytes;
+    std::string name;
+    std::optional<std::string> pick_line;
+  } cases[] = {
+      {"ANN\r\n1-12\r\n2-21\r\n", "ANN", "2-21"},
+      {"ANN\r\n2-11\r\n2-22\r\n", "ANN", "2-11"},    // the first line of the period
+      {"ANN\r\n\r\n2-11\r\n", "ANN", std::nullopt},  // a blank line ends the list
+      {"ANN\r\n\x1a"
+       "2-11\r\n",
+       "ANN", std::nullopt},                                     // so does the end of the text
+      {"ANN\r\n2-1111111111111111\r\n2-12\r\n", "ANN", "2-12"},  // 16 marks: not a pick line
+      {"ANN  \n2-12", "ANN  ", "2-12"},                          // bare LF, no last line end
+      {"BOB\r", "BOB\r", std::nullopt},
+      {"", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const PeriodPicks picks = period_picks(c.bytes, 2);
+    EXPECT_EQ(picks.name, c.name);
+    EXPECT_EQ(picks.pick_line, c.pick_line);
+    PlayerFile file("0.usr", disk::TextFile::of_bytes(c.bytes));
+    EXPECT_EQ(std::string(pool_io::without_line_end(file.name_line())), c.name);
+    const std::string* line = file.pick_line(2);
+    EXPECT_EQ(line != nullptr, c.pick_line.has_value());
+    if (line != nullptr) {
+      EXPECT_EQ(pool_io::without_line_end(*line), *c.pick_line);
+    }
+  }
 }
 
 }  // namespace

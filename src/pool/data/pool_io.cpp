@@ -1,5 +1,7 @@
 #include "pool/data/pool_io.hpp"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -100,10 +102,36 @@ std::optional<fs::path> PlayerFiles::find(unsigned number) {
   std::error_code ec;
   // Any entry of the exact name counts, a dangling link too: it is not looked for in other cases.
   if (fs::exists(fs::symlink_status(dir_ / name, ec))) return dir_ / name;
-  if (!indexed_) build_index();
+  if (!indexed_) {
+    // The digits have no case, so the name has only seven other spellings: they are looked for
+    // before the directory is listed. In a pool of the door's own files the one miss of a scan is
+    // the number past the last player, and a listing of thousands of names costs more than the
+    // rest of the scan's look-ups together. Once one is found the pool spells its files its own
+    // way, and one listing serves the rest of the scan.
+    if (!has_other_spelling(name)) return std::nullopt;
+    build_index();
+  }
   const auto it = index_.find(name);
   if (it == index_.end()) return std::nullopt;
   return dir_ / it->second;
+}
+
+bool PlayerFiles::has_other_spelling(const std::string& name) const {
+  constexpr std::size_t kSuffixLetters = 3;  // "usr" after the dot
+  const std::size_t first = name.size() - kSuffixLetters;
+  // Each bit of `lower` keeps one letter of the suffix in lower case; all three is the door's own
+  // spelling, looked for already.
+  for (unsigned lower = 0; lower < (1u << kSuffixLetters) - 1; ++lower) {
+    std::string spelling = name;
+    for (std::size_t k = 0; k < kSuffixLetters; ++k) {
+      if ((lower & (1u << (kSuffixLetters - 1 - k))) == 0) {
+        spelling[first + k] = text::upper_cased(spelling[first + k]);
+      }
+    }
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(dir_ / spelling, ec))) return true;
+  }
+  return false;
 }
 
 PlayerFiles::PlayerFiles(fs::path dir) : dir_(std::move(dir)), opened_dir_(dir_) {}
@@ -116,6 +144,17 @@ PlayerFiles::Opened PlayerFiles::open(unsigned number) {
   name = path->filename().string();
   if (auto file = disk::TextFile::open(*path)) return {Found::OPEN, std::move(file), name};
   return {Found::UNREADABLE, std::nullopt, name};
+}
+
+PlayerFiles::Found PlayerFiles::read(unsigned number, std::string& bytes) {
+  const std::string name = player_file_name(number);
+  if (opened_dir_.read_into(name, bytes) == disk::Read::OK) return Found::OPEN;
+  const auto path = find(number);
+  if (!path) return Found::MISSING;
+  if (disk::read_pool_file_into(AT_FDCWD, path->c_str(), bytes) == disk::Read::OK) {
+    return Found::OPEN;
+  }
+  return Found::UNREADABLE;
 }
 
 }  // namespace qpool::pool_io

@@ -65,11 +65,17 @@ class PlayerFiles {
     std::string name;  // the file's name on disk (not for MISSING)
   };
   Opened open(unsigned number);
+  // The bytes of player file `number` read into `bytes`, a buffer kept for the whole scan: OPEN
+  // when it was read. The same look-up as open's.
+  Found read(unsigned number, std::string& bytes);
   std::optional<fs::path> find(unsigned number);
   const fs::path& dir() const { return dir_; }
 
  private:
   void build_index();
+  // True when `name` (a player file's name as the door spells it) stands in the directory in any
+  // other case.
+  bool has_other_spelling(const std::string& name) const;
 
   fs::path dir_;
   disk::Directory opened_dir_;  // the exact names are opened relative to it
