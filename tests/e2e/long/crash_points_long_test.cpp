@@ -291,14 +291,20 @@ TEST(CrashPoints, KilledDuringAResultsUpdateTheNextUpdateFinishesIt) {
   ASSERT_GT(clean.took.count(), 0);
   ASSERT_NE(clean.files.at("TOP_PICK.FIL"), awaiting.at("TOP_PICK.FIL"));
   ASSERT_FALSE(clean.files.contains("qpool.jnl"));
-  const Moments moments(seed, window_of(clean.took));
+  // Most of a clean update's time is the call's close after POOL.CFG: the window is that long,
+  // not twice it, so that most kills fall inside the update.
+  const Moments moments(seed, clean.took);
   Tally tally;
-  // Chains of three kills and the update that finishes them.
+  // Chains of three kills and the update that finishes them; a chain ends early when a kill came
+  // after POOL.CFG was written, so chains are taken until the kills are all had.
   constexpr int kKillsPerChain = 3;
-  const int chains = (kKillsPerKind + kKillsPerChain - 1) / kKillsPerChain;
-  run_side_by_side(chains, kLongerChains, [&](int chain) {
-    update_chain(chain * kKillsPerChain, kKillsPerChain, moments, awaiting, clean.files, tally,
-                 seed);
+  std::atomic<int> next_chain{0};
+  run_side_by_side(kLongerChains, kLongerChains, [&](int) {
+    while (tally.kills < kKillsPerKind && !::testing::Test::HasFatalFailure()) {
+      const int chain = next_chain++;
+      update_chain(chain * kKillsPerChain, kKillsPerChain, moments, awaiting, clean.files, tally,
+                   seed);
+    }
   });
   print_tally("results update", tally, moments.window());
   EXPECT_GT(tally.journals, 0) << "no kill fell between the journal and POOL.CFG";
