@@ -110,8 +110,9 @@ class SysopReader {
   for (int i = 0; i < static_cast<int>(script().size()); ++i) {
     const Step& step = script()[static_cast<std::size_t>(i)];
     if (!run.wait_for(step.screen, 30s)) {
-      return ::testing::AssertionFailure() << "no \"" << step.screen << "\":\n"
-                                           << run.screen().text() << run.errors();
+      return ::testing::AssertionFailure()
+             << "no \"" << step.screen << "\" in " << run.output().size() << " bytes:\n"
+             << run.screen().text() << run.errors();
     }
     if (i == cut.screen) return ::testing::AssertionSuccess();
     for (char key : step.keys) {
@@ -155,8 +156,11 @@ std::string describe(const Cut& cut) {
   LineRun run(options_for(pool, cut.line));
   const SysopReader sysop(run.terminal_master());
   bool quit = false;
-  if (auto played = play_to_the_cut(run, cut, quit); !played) return played;
-  const bool at_farewell = cut.screen == kFarewell;
+  if (auto played = play_to_the_cut(run, cut, quit); !played) return played << describe(cut);
+  // The caller's last key leads to the farewell, and a call that has thanked its caller ends well;
+  // on a modem line the hang-up may flush that key, and the call ends as a lost one.
+  const bool last_key = cut.after_key == lost_call_keys();
+  const bool at_farewell = cut.screen == kFarewell || last_key;
   const bool after_quit = quit || cut.screen >= kPickmasters;
   run.hang_up();
   const auto cut_at = Clock::now();
@@ -165,7 +169,9 @@ std::string describe(const Cut& cut) {
   const PtyExit end = run.wait_exit(10s);
   auto failure = [&] { return ::testing::AssertionFailure() << describe(cut) << ": "; };
   if (!ended || took > 1000ms) return failure() << "the door ran " << took.count() << " ms on";
-  if (!end.exited || end.code != (at_farewell ? 0 : 1)) {
+  const bool code_fits = end.code == (at_farewell ? 0 : 1) ||
+                         (last_key && cut.line == LostLine::PTY_DEVICE && end.code == 1);
+  if (!end.exited || !code_fits) {
     return failure() << "ended with code " << end.code << ", signal " << end.signal << "\n"
                      << run.errors();
   }
