@@ -138,6 +138,7 @@ TEST_P(DoorTickTest, AKeyEverySixtySecondsIsNeverWarned) {
     fresh.machine.pc().set_idle_tick_skipping(GetParam());
     sim::SimFossil& line = fresh.open_remote();
     fresh.door.door_set_keyboard_timeout(2, 6);
+    fresh.machine.clock().set_idle_limit_ms(3600'000);  // ten minutes of keys
     for (std::uint64_t at = 60'000; at < 600'000; at += 60'000) {
       if (source.from_caller) {
         fresh.machine.clock().at(at, [&line] { line.type("x"); });
@@ -325,6 +326,7 @@ TEST(DoorTickWakes, AnIdleDoorWakesOnlyForTheTicksThatMatter) {
     sim.machine.pc().set_carrier_loss_wakes(c.carrier_loss_wakes);
     sim.door.door_set_keyboard_timeout(2, 99);
     sim::SimClock& clock = sim.machine.clock();
+    clock.set_idle_limit_ms(3600'000);  // ten idle minutes, past the usual keyboard timeout
     clock.at(600'000, [] {});
     while (clock.now_ms() < 600'000) sim.door.door_inkey();
     EXPECT_LE(clock.waits(), c.most_waits) << c.name;
