@@ -8,9 +8,6 @@ namespace qpool::pc {
 
 namespace {
 constexpr std::uint64_t kRenderIntervalMs = 20;
-// A wait that no tick needs to end still ends after this many ticks (one hour), so that the
-// clock's deadline stays far from overflowing and a simulated machine reaches its idle limit.
-constexpr std::uint64_t kLongestSleepTicks = 65536;
 // A handler that enables interrupts again may be interrupted by the next request, as on a PC;
 // deliveries nest this deep at most, so a request raised by every handler cannot grow the stack
 // without end. The requests left wait in the controller for the outer delivery.
@@ -49,7 +46,7 @@ void Pc::timer_service(Regs&) {
 
 // A program that asks the keyboard has done what it had to do for now: the devices catch up.
 void Pc::keyboard_service(Regs& regs) {
-  for (const auto& [name, wire] : lines_) wire->flush_when_idle();
+  lines_.flush_when_idle();
   time_step_due_ = true;
   service();
   if (regs.ah() == bios_keyboard::kReadKey) {
@@ -224,26 +221,15 @@ void Pc::map_ports(std::uint16_t first, std::uint16_t last, PortDevice& device) 
 }
 
 void Pc::connect_line(LineKind kind, std::uint16_t number, Wire* wire) {
-  if (wire) {
-    lines_[{kind, number}] = wire;
-  } else {
-    lines_.erase({kind, number});
-  }
+  lines_.connect(kind, number, wire);
 }
 
 bool Pc::modem_on_line(LineKind kind, std::uint16_t number) const {
-  const auto it = lines_.find({kind, number});
-  return it == lines_.end() || it->second->has_modem();
-}
-
-bool Pc::a_line_hung_up() const {
-  return std::any_of(lines_.begin(), lines_.end(),
-                     [](const auto& line) { return line.second->hung_up(); });
+  return lines_.modem_on(kind, number);
 }
 
 bool Pc::line_hung_up(LineKind kind, std::uint16_t number) const {
-  const auto it = lines_.find({kind, number});
-  return it != lines_.end() && it->second->hung_up();
+  return lines_.hung_up(kind, number);
 }
 
 void Pc::raise_irq(int line) {
@@ -334,11 +320,7 @@ void Pc::wait_until(std::uint64_t deadline_ms, std::uint64_t taken) {
 
 // The time of the next tick that must fall at its own time rather than with the next wake.
 std::uint64_t Pc::next_wake_ms() {
-  std::uint64_t ahead = 1;
-  if (skip_idle_ticks_ && tick_planner_) {
-    ahead = std::clamp<std::uint64_t>(tick_planner_(), 1, kLongestSleepTicks);
-  }
-  return Pit8254::tick_time_ms(pit_.ticks_delivered() + ahead);
+  return Pit8254::tick_time_ms(pit_.ticks_delivered() + planner_.ticks_ahead());
 }
 
 void Pc::give_up_time_slice() {

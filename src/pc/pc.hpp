@@ -5,7 +5,6 @@
 // accesses, delays, keyboard polls and when interrupts are enabled again; never while disabled.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,11 +17,13 @@
 #include "pc/function_numbers.hpp"
 #include "pc/keyboard.hpp"
 #include "pc/line_host.hpp"
+#include "pc/line_registry.hpp"
 #include "pc/pic8259.hpp"
 #include "pc/pit8254.hpp"
 #include "pc/port_device.hpp"
 #include "pc/program_host.hpp"
 #include "pc/sysop_console.hpp"
+#include "pc/tick_planner.hpp"
 #include "pc/vector_table.hpp"
 #include "pc/video.hpp"
 #include "pc/wire.hpp"
@@ -144,27 +145,20 @@ class Pc {
     std::erase_if(device_steps_, [owner](const DeviceStep& s) { return s.owner == owner; });
   }
 
-  // Which timer ticks wake a wait. A timer handler that only counts most ticks towards a few
-  // events can tell the machine, through a planner, how many ticks after the last one delivered
-  // the next tick falls whose handling can change anything beyond the handler's own counters (a
-  // carrier sample that may differ, a status minute, an inactivity warning, the end of a tone), or
-  // kNoTickNeeded. The machine asks the planner before every wait and sleeps until that tick, until
-  // input, or until the wait's own end, whichever comes first; the ticks that fell due meanwhile
-  // are then delivered one by one, in order, before the program's next step, so the handler counts
-  // exactly what it would have counted had every tick woken the machine. Without a planner, or
-  // with skipping switched off, every tick wakes a wait. An empty planner removes it.
-  static constexpr std::uint64_t kNoTickNeeded = ~0ULL;
+  // Which timer ticks wake a wait (see TickPlanner): the ticks that fell due during a wait are
+  // delivered one by one, in order, before the program's next step. An empty planner removes it.
+  static constexpr std::uint64_t kNoTickNeeded = TickPlanner::kNoTickNeeded;
   void set_tick_planner(std::function<std::uint64_t()> ticks_to_next_needed) {
-    tick_planner_ = std::move(ticks_to_next_needed);
+    planner_.set_planner(std::move(ticks_to_next_needed));
   }
-  void set_idle_tick_skipping(bool on) { skip_idle_ticks_ = on; }
+  void set_idle_tick_skipping(bool on) { planner_.set_skipping(on); }
   // True while the caller's line cannot lose its carrier without waking a wait (a socket or a
   // pipe that is still connected: a hang-up arrives on it as input), so that a carrier sample need
   // not wake the machine. The line's driver sets it, and clears it once the line has hung up;
   // false (the carrier is sampled on the clock) for a modem's line and by default.
   // A line known to be gone wakes nothing more, whatever its driver last said.
-  void set_carrier_loss_wakes(bool on) { carrier_loss_wakes_ = on; }
-  bool carrier_loss_wakes() const { return carrier_loss_wakes_ && !a_line_hung_up(); }
+  void set_carrier_loss_wakes(bool on) { planner_.set_carrier_loss_wakes(on); }
+  bool carrier_loss_wakes() const { return planner_.carrier_loss_wakes(lines_.any_hung_up()); }
 
   // The wires behind the machine's serial lines, under the names the program knows them by: a
   // UART by its base address, a FOSSIL driver's line by its port. The program asks whether a
@@ -172,7 +166,7 @@ class Pc {
   // PC's serial port would. A null wire takes the line away. A program that asks the keyboard
   // for a key has said what it had to say for now, so each keyboard call first has the wires pass
   // on any output they hold back to send in blocks.
-  enum class LineKind : std::uint8_t { kUart, kFossil };
+  using LineKind = LineRegistry::Kind;
   void connect_line(LineKind kind, std::uint16_t number, Wire* wire);
   bool modem_on_line(LineKind kind, std::uint16_t number) const;
   // True once the line's far end is known to be gone for good (see Wire::hung_up); a line the
@@ -206,7 +200,6 @@ class Pc {
   void deliver_interrupts();
   void wait_until(std::uint64_t deadline_ms, std::uint64_t taken);
   std::uint64_t next_wake_ms();
-  bool a_line_hung_up() const;
 
   Clock& clock_;
   SysopConsole& console_;
@@ -234,7 +227,7 @@ class Pc {
     std::function<void()> run;
   };
   std::vector<DeviceStep> device_steps_;
-  std::map<std::pair<LineKind, std::uint16_t>, Wire*> lines_;
+  LineRegistry lines_;
   bool interrupts_enabled_ = true;
   int delivering_ = 0;
   bool servicing_ = false;
@@ -245,9 +238,7 @@ class Pc {
   unsigned services_since_time_step_ = 0;
   std::uint64_t interrupts_taken_ = 0;
   std::uint32_t bios_tick_count_ = 0;
-  std::function<std::uint64_t()> tick_planner_;
-  bool skip_idle_ticks_ = true;
-  bool carrier_loss_wakes_ = false;
+  TickPlanner planner_;
   std::uint64_t rendered_generation_ = ~0ULL;
   std::uint64_t last_render_ms_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace qpool::sim {
@@ -22,7 +23,16 @@ void SimClock::wait_until(std::uint64_t deadline_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(deadline_ms - now_));
   }
   now_ = std::max(now_, deadline_ms);
-  if (now_ > limit_) throw SimIdleLimit{"the simulated machine waited past its idle limit"};
+  if (now_ > limit_) {
+    // Said here as well as thrown: a test that does not catch it shows only an unknown exception.
+    if (limit_is_default_) {
+      std::fprintf(stderr,
+                   "simulated machine: still waiting at %llu s of machine time, past its idle "
+                   "limit; a key or an event the test never sent?\n",
+                   static_cast<unsigned long long>(now_ / 1000));
+    }
+    throw SimIdleLimit{"the simulated machine waited past its idle limit"};
+  }
 }
 
 pc::WallTime SimClock::wall_time() {

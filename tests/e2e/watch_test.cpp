@@ -20,6 +20,7 @@
 #include <string>
 
 #include "host/watch_frames.hpp"
+#include "support/child_wait.hpp"
 #include "support/demo_call.hpp"
 #include "support/drop_file_text.hpp"
 #include "support/line_run.hpp"
@@ -205,8 +206,9 @@ TEST_F(WatchE2e, APeerOfAnotherUserIsRefused) {
     }
     _exit(seen == std::string(1, static_cast<char>(host::watch::FrameType::NOTICE)) ? 0 : 22);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  const std::optional<int> ended = test::wait_status_within(child, 30s);
+  ASSERT_TRUE(ended) << "the watcher did not end within 30 s";
+  const int status = *ended;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "21: could not connect, 22: was not refused";
   ASSERT_TRUE(door->wait_for(kMainMenu, 30s));

@@ -13,8 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/read_within.hpp"
+
 namespace qpool::host {
 namespace {
+
+using namespace std::chrono_literals;
 
 class BufferedWireTest : public ::testing::Test {
  protected:
@@ -103,8 +107,7 @@ TEST_F(BufferedWireTest, DroppingDtrSendsWhatIsHeldBeforeTheLineCloses) {
   send("Returning to system, Please wait...");
   wire_->set_dtr(false);
   EXPECT_EQ(arrived(), "Returning to system, Please wait...");
-  char byte = 0;
-  EXPECT_EQ(::recv(caller_, &byte, 1, 0), 0);  // then the end of the line
+  EXPECT_TRUE(test::ends_within(caller_, 3s));  // then the end of the line
 }
 
 TEST_F(BufferedWireTest, TheWireSendsWhatItHoldsWhenItGoes) {
@@ -141,13 +144,12 @@ TEST_F(BufferedWireTest, TheLastOutputOfALineThatMovesSlowlyLeavesWhole) {
   }
   std::string got;
   std::thread reader([&] {
-    char buffer[8192];
-    for (;;) {
+    while (got.size() < offered) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      const ssize_t n = ::recv(caller_, buffer, sizeof buffer, 0);
-      if (n <= 0) return;
-      got.append(buffer, static_cast<std::size_t>(n));
-      if (got.size() >= offered) return;
+      const test::Received more =
+          test::read_within(caller_, 3s, std::min<std::size_t>(8192, offered - got.size()));
+      got += more.bytes;
+      if (more.bytes.empty()) return;
     }
   });
   wire_.reset();

@@ -15,10 +15,13 @@
 
 #include "host/buffered_wire.hpp"
 #include "host/line_wire.hpp"
+#include "support/read_within.hpp"
 #include "support/telnet_relay.hpp"
 
 namespace qpool::host {
 namespace {
+
+using namespace std::chrono_literals;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -97,13 +100,10 @@ TEST(EndOfCall, ASocketToTheBbsIsClosedWithAnEndOfFileThoughKeysWereLeftUnread) 
     StreamWire wire(door, door, true);
     ASSERT_EQ(wire.send(bytes_of("GOODBYE")), 7u);
   }
-  std::string got;
-  char buffer[256];
-  ssize_t n = 0;
-  while ((n = ::recv(bbs, buffer, sizeof buffer, 0)) > 0)
-    got.append(buffer, static_cast<std::size_t>(n));
-  EXPECT_EQ(n, 0) << "recv failed: " << std::strerror(errno);
-  EXPECT_EQ(got, "GOODBYE");
+  const test::Received got = test::read_within(bbs, 3s);
+  EXPECT_TRUE(got.ended) << "no end of file: "
+                         << (got.timed_out ? "none within 3 s" : std::strerror(got.error));
+  EXPECT_EQ(got.bytes, "GOODBYE");
   ::close(bbs);
 }
 

@@ -14,9 +14,12 @@
 
 #include "host/buffered_wire.hpp"
 #include "host/headless_console.hpp"
+#include "support/read_within.hpp"
 
 namespace qpool::host {
 namespace {
+
+using namespace std::chrono_literals;
 
 class FossilOnLine : public ::testing::Test {
  protected:
@@ -135,8 +138,7 @@ TEST_F(FossilOnLine, DroppingDtrHangsUpTheCaller) {
   send_text("BYE");
   call(0x0600);
   EXPECT_EQ(caller_reads(), "BYE");  // what was sent before still arrives, then the end
-  char c = 0;
-  EXPECT_EQ(::read(pair_[1], &c, 1), 0);
+  EXPECT_TRUE(test::ends_within(pair_[1], 3s));
 }
 
 TEST_F(FossilOnLine, AFloodFromTheCallerArrivesWholeAndInOrder) {
@@ -152,7 +154,12 @@ TEST_F(FossilOnLine, AFloodFromTheCallerArrivesWholeAndInOrder) {
   });
   std::string got;
   got.reserve(flood.size());
-  while (got.size() < flood.size()) {
+  for (const test::Deadline deadline(20s); got.size() < flood.size();) {
+    if (deadline.passed()) {
+      ADD_FAILURE() << "only " << got.size() << " of the caller's " << flood.size()
+                    << " bytes came through";
+      break;
+    }
     if (call(0x0C00) == 0xFFFF) {
       pc_.delay_ms(1);
       continue;

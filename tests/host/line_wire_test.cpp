@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "support/read_within.hpp"
+
 namespace qpool::host {
 namespace {
+
+using namespace std::chrono_literals;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -169,8 +173,7 @@ TEST(StreamWire, DroppingDtrClosesTheLineForThePeer) {
   StreamWire wire(pair[0], pair[0], true);
   wire.set_dtr(false);
   EXPECT_FALSE(wire.modem_lines().dcd);
-  char c = 0;
-  EXPECT_EQ(::read(pair[1], &c, 1), 0);  // end of file at once
+  EXPECT_TRUE(test::ends_within(pair[1], 3s));  // end of file at once
   ::close(pair[1]);
 }
 

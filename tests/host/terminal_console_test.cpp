@@ -381,9 +381,58 @@ TEST_F(TerminalConsoleTest, RestoreOnATerminalNobodyReadsEndsWithinTheBoundWithT
   EXPECT_EQ(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0);
 }
 
+// A terminal that stays readable yet gives nothing (here: end-of-file characters in canonical
+// mode, each one read of nothing) is taken for hung up at the third wake-up running, and from then
+// on left out of the wait; a wake-up that brings a key starts the count again. Before each wake-up
+// the test writes what it finds; a pending end-of-file character is left after every one, so
+// the terminal is still readable when the console looks again.
+TEST_F(TerminalConsoleTest, ThreeWakeUpsRunningThatReadNothingAreAHangUp) {
+  constexpr std::string_view kEof = "\x04";
+  struct Step {
+    std::string_view typed;  // written before the wake-up; "flush" drops what waits first
+    bool hung_up_after;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"two wake-ups with nothing", {{"\x04\x04", false}, {kEof, false}}},
+      {"the third one", {{"\x04\x04", false}, {kEof, false}, {kEof, true}}},
+      {"a key between starts the count again",
+       {{"\x04\x04", false},
+        {kEof, false},
+        {"flush", false},
+        {"k\n\x04\x04", false},
+        {kEof, false},
+        {kEof, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reopen("xterm-256color");
+    termios canonical{};
+    tcgetattr(slave_, &canonical);
+    canonical.c_lflag |= ICANON;
+    tcsetattr(slave_, TCSANOW, &canonical);
+    for (const Step& step : c.steps) {
+      if (step.typed == "flush") {
+        tcflush(slave_, TCIFLUSH);
+        continue;
+      }
+      ASSERT_EQ(::write(master_, step.typed.data(), step.typed.size()),
+                static_cast<ssize_t>(step.typed.size()));
+      clock_.loop().wait_until(clock_.now_ms() + 200);
+      EXPECT_EQ(console_->hung_up(), step.hung_up_after)
+          << "after " << testing::PrintToString(std::string(step.typed));
+    }
+    tcflush(slave_, TCIFLUSH);
+  }
+}
+
 TEST_F(TerminalConsoleTest, AHungUpTerminalIsLeftAlone) {
   ::close(master_);
   master_ = -1;
+  clock_.loop().wait_until(clock_.now_ms() + 200);
+  EXPECT_TRUE(console_->hung_up());  // at the first wake-up: the terminal said it was gone
   for (int i = 0; i < 5; ++i) clock_.wait_until(clock_.now_ms() + 20);
   EXPECT_TRUE(keys_taken().empty());
   pc::Video video;

@@ -18,6 +18,7 @@
 
 #include "host/process_signals.hpp"
 #include "host/signals.hpp"
+#include "support/child_wait.hpp"
 #include "support/pty_run.hpp"
 
 namespace qpool::host {
@@ -50,9 +51,8 @@ class TerminalRestoreTest : public ::testing::Test {
       body(restore);
       _exit(0);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    // A child that hangs is killed: its status is then SIGKILL's, which no test expects.
+    return test::wait_status_within(pid, std::chrono::seconds(10)).value_or(SIGKILL);
   }
   void arm(TerminalRestore& restore) { restore.arm(slave_, before_, kLeave); }
 

@@ -1,6 +1,7 @@
 // The small PC's keyboard, vector table, interrupts, timer and clock, on the simulated machine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,22 @@ TEST(BiosKeyboard, WaitingForAKeyThatNeverComesSleepsUntilTheIdleLimit) {
   machine.clock().set_idle_limit_ms(60000);
   EXPECT_THROW(machine.pc().bios_read_key(), sim::SimIdleLimit);
   EXPECT_GT(machine.clock().now_ms(), 60000U);
+}
+
+// A test that sets no limit of its own and waits for a key it never sends fails a little past
+// the keyboard timeout's six idle minutes, in well under a second, and says why.
+TEST(BiosKeyboard, AWaitForAKeyNobodySendsFailsSoonPastTheKeyboardTimeout) {
+  sim::SimMachine machine;
+  machine.type_at(1000, "a");
+  EXPECT_EQ(machine.pc().bios_read_key() & 0xFF, 'a');
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(machine.pc().bios_read_key(), sim::SimIdleLimit);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_GT(machine.clock().now_ms(), 6 * 61'600U);
+  EXPECT_LE(machine.clock().now_ms(), 10 * 60'000U);
+  EXPECT_NE(said.find("past its idle limit"), std::string::npos) << said;
 }
 
 // --- the vector table ----------------------------------------------------------------------
@@ -260,6 +277,7 @@ TEST_F(TimerTicks, EveryTickOwedAfterALongWaitIsDeliveredInOrder) {
     counting(r);
   });
   pc().set_tick_planner([] { return Pc::kNoTickNeeded; });
+  machine.clock().set_idle_limit_ms(2 * 3600'000);
   pc().give_up_time_slice();
   EXPECT_EQ(machine.clock().now_ms(), Pit8254::tick_time_ms(65536));
   ASSERT_EQ(seen.size(), 65536U);
@@ -444,6 +462,7 @@ TEST(SimTime, TimeOfDayAndDateFollowTheClock) {
   for (const WallCase& c : cases) {
     sim::SimMachine machine;
     machine.clock().set_start(c.start);
+    machine.clock().set_idle_limit_ms(2 * 3600'000);  // an hour's pause among them
     machine.pc().pause_seconds(c.pause_s);
     const WallTime t = machine.pc().time_of_day();
     EXPECT_EQ(std::vector<int>({t.year, t.month, t.day, t.hour, t.minute, t.second}),

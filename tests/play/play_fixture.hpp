@@ -24,10 +24,7 @@ class PlayTest : public ::testing::Test {
  protected:
   static constexpr int kReturned = -1;  // the feature returned to the menu loop
 
-  PlayTest() : s(sim.door, dir_.path) {
-    line = &sim.open_remote();
-    sim.machine.clock().set_idle_limit_ms(2ULL * 3600 * 1000);
-  }
+  PlayTest() : s(sim.door, dir_.path) { line = &sim.open_remote(); }
   const std::filesystem::path& dir() const { return dir_.path; }
 
   // Writes a pool file; the lines of `text` reach the disk with CR LF, as the sysop's do.

@@ -11,6 +11,7 @@
 
 #include "pool/pool_files.hpp"
 #include "pool/program_end.hpp"
+#include "support/child_wait.hpp"
 #include "support/sim_door.hpp"
 
 namespace qpool::test {
@@ -72,11 +73,8 @@ inline pid_t fork_child(const std::function<int()>& work) {
   return pid;
 }
 
-// The exit code of a child, or -1 when it did not exit by itself.
-inline int wait_child(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// The exit code of a child, or -1 when it did not exit by itself. The bound is past the pool
+// lock's two minutes, the longest a node honestly waits.
+inline int wait_child(pid_t pid) { return exit_code_within(pid, std::chrono::seconds(180)); }
 
 }  // namespace qpool::test

@@ -245,23 +245,36 @@ TEST_F(Results, AJournalOfAnotherPeriodChangesNothing) {
 }
 
 // A journal of the period that would take away more than an update adds (earlier periods' lines,
-// part of a line) was not written by an update: it is not followed, and nothing is cut.
+// part of a line, more than the one result line an update adds to WIN.FIL) was not written by an
+// update: it is not followed, and nothing is cut.
 TEST_F(Results, AJournalThatDoesNotFitTheFilesIsNotFollowed) {
   using Was = UpdateJournal::File::Was;
-  const std::pair<std::uint64_t, std::uint64_t> lengths[] = {{0, 0}, {5, 3}};
-  for (const auto& [top_pick, win] : lengths) {
-    SCOPED_TRACE(std::to_string(top_pick) + "/" + std::to_string(win));
+  constexpr std::uint64_t kTopPickAsItStands = 26;  // TOP_PICK.FIL as write_earlier_periods has it
+  struct Case {
+    const char* what;
+    std::string win;  // WIN.FIL before the update
+    std::uint64_t top_pick_length;
+    std::uint64_t win_length;
+  } cases[] = {
+      {"both files cut to nothing", "4-22\r\n3-11\r\n", 0, 0},
+      {"both files cut inside a line", "4-22\r\n3-11\r\n", 5, 3},
+      {"a result line of another period", "4-22\r\n3-11\r\n", kTopPickAsItStands, 6},
+      {"two lines, the first of the period", "4-22\r\n3-11\r\n", kTopPickAsItStands, 0},
+      {"two result lines of the period", "3-11\r\n4-21\r\n4-22\r\n", kTopPickAsItStands, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     player(0, "ANN\r\n4-12\r\n");
     player(1, "BOB\r\n4-12\r\n");
     write_earlier_periods(dir);
-    dir.write(
-        "qpool.jnl",
-        journal_text(
-            {4, {{"top_pick.fil", Was::LENGTH, top_pick, {}}, {"win.fil", Was::LENGTH, win, {}}}}));
+    dir.write("win.fil", c.win);
+    dir.write("qpool.jnl", journal_text({4,
+                                         {{"top_pick.fil", Was::LENGTH, c.top_pick_length, {}},
+                                          {"win.fil", Was::LENGTH, c.win_length, {}}}}));
     testing::internal::CaptureStderr();
     EXPECT_EQ(update(4, 2, "4-12\n"), 0);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("not followed"), std::string::npos);
-    EXPECT_EQ(dir.read("win.fil"), kWinAfterPeriod4);
+    EXPECT_EQ(dir.read("win.fil"), c.win + "4-12\r\n");
     EXPECT_EQ(dir.read("top_pick.fil"), kTopPickAfterPeriod4);
     EXPECT_FALSE(dir.has("qpool.jnl"));
   }

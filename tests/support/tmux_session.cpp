@@ -1,6 +1,7 @@
 #include "support/tmux_session.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "support/read_within.hpp"
 
 namespace qpool::test {
 
@@ -60,15 +63,14 @@ std::string TmuxSession::run(const std::vector<std::string>& args) const {
     _exit(127);
   }
   ::close(out[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+  // A tmux that stops answering fails the test, rather than holding it up until ctest's limit.
+  const Received got = read_within(out[0], 10s);
   ::close(out[0]);
+  if (!got.ended) ::kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  return text;
+  if (!got.ended) throw std::runtime_error("tmux did not answer within 10 s: " + got.bytes);
+  return got.bytes;
 }
 
 TmuxSession::TmuxSession(const std::filesystem::path& dir, const std::filesystem::path& program,

@@ -15,6 +15,7 @@
 #include "disk/file_ops.hpp"
 #include "pool/data/run_lock.hpp"
 #include "season_fixture.hpp"
+#include "support/child_wait.hpp"
 #include "tools/new_season.hpp"
 
 namespace qpool::test {
@@ -307,9 +308,7 @@ int run_cut_off_at(const fs::path& dir, int step) {
     });
     _exit(tools::start_new_season(dir).code);
   }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return test::exit_code_within(pid, std::chrono::seconds(60));
 }
 
 TEST(NewSeasonCutOff, AtAnyStepLosesNoFileAndTheNextRunFinishesTheSeason) {

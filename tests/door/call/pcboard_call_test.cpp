@@ -12,6 +12,7 @@
 #include "disk/whole_file.hpp"
 #include "door/call/door.hpp"
 #include "door/call/pcboard_sys.hpp"
+#include "support/child_wait.hpp"
 #include "support/pcboard_bytes.hpp"
 #include "support/sim_door.hpp"
 #include "support/temp_dir.hpp"
@@ -44,9 +45,7 @@ class PcboardCallTest : public ::testing::Test {
       lock.l_whence = SEEK_SET;
       ::_exit(fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 0 : 1);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return test::exit_code_within(child, std::chrono::seconds(10)) == 0;
   }
 
   test::TempDir dir;

@@ -4,7 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace qpool::door {
+
+// A failed row shows the option as words, not as its bytes.
+void PrintTo(const PortOption& o, std::ostream* out) {
+  constexpr const char* kKinds[] = {"NONE", "FOSSIL", "UART", "INVALID"};
+  *out << kKinds[static_cast<int>(o.kind)] << " fossil_port " << o.fossil_port << " base "
+       << std::hex << o.base << std::dec << " irq " << o.irq;
+}
+
 namespace {
 
 using Kind = PortOption::Kind;
@@ -33,6 +43,12 @@ TEST(PortOption, EachWordNamesAPathOrNone) {
       {"PORT:2F8:9", {.kind = Kind::INVALID}},
       // Only the first 15 characters are read: the third colon is beyond them.
       {"PORT:3F8:4......:1", {.kind = Kind::UART, .base = 0x3F8, .irq = 4}},
+      // The colons are looked for among the first 12 characters only: the 12th is the last
+      // counted, the 13th is part of the third field.
+      {"PORT:F.....:2", {.kind = Kind::FOSSIL, .fossil_port = 1}},   // second colon 12th
+      {"PORT:F......:2", {.kind = Kind::INVALID}},                   // second colon 13th
+      {"PORT:F:2...:9", {.kind = Kind::INVALID}},                    // third colon 12th
+      {"PORT:F:2....:9", {.kind = Kind::FOSSIL, .fossil_port = 1}},  // third colon 13th
       // PORT anywhere in the word makes it an option, and its second field starts after the
       // first five characters whatever they are: here it is empty, a UART at base 0.
       {"XPORT:F:1", {.kind = Kind::UART, .base = 0, .irq = 1}},

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/uart16550.hpp"
 #include "support/sim_door.hpp"
@@ -138,6 +139,7 @@ TEST_P(DoorTickTest, AKeyEverySixtySecondsIsNeverWarned) {
     fresh.machine.pc().set_idle_tick_skipping(GetParam());
     sim::SimFossil& line = fresh.open_remote();
     fresh.door.door_set_keyboard_timeout(2, 6);
+    fresh.machine.clock().set_idle_limit_ms(3600'000);  // ten minutes of keys
     for (std::uint64_t at = 60'000; at < 600'000; at += 60'000) {
       if (source.from_caller) {
         fresh.machine.clock().at(at, [&line] { line.type("x"); });
@@ -297,7 +299,9 @@ TEST_P(DoorTickTest, OnOurUartTheCarrierComesFromTheModemStatusRegister) {
   EXPECT_LE(clock().now_ms(), at_tick(dropped_at + 10 * DoorTick::kCarrierSampleTicks));
 }
 
-// What the skipping saves: an idle door wakes for the ticks that matter, not for every tick.
+// What the skipping saves: an idle door wakes for the ticks that matter, not for every tick. The
+// status minute is one of them: the bar's clock is redrawn as each minute ends, though no idle
+// minute warns then (the first warns at minute 2) and no carrier sample wakes the door.
 TEST(DoorTickWakes, AnIdleDoorWakesOnlyForTheTicksThatMatter) {
   struct Case {
     const char* name;
@@ -325,11 +329,24 @@ TEST(DoorTickWakes, AnIdleDoorWakesOnlyForTheTicksThatMatter) {
     sim.machine.pc().set_carrier_loss_wakes(c.carrier_loss_wakes);
     sim.door.door_set_keyboard_timeout(2, 99);
     sim::SimClock& clock = sim.machine.clock();
+    clock.set_idle_limit_ms(3600'000);  // ten idle minutes, past the usual keyboard timeout
+    std::vector<std::uint64_t> redrawn_at;
+    sim.door.set_status_refresh([&] {
+      redrawn_at.push_back(clock.now_ms());
+      sim.door.state().status_refresh_due = 0;
+    });
     clock.at(600'000, [] {});
     while (clock.now_ms() < 600'000) sim.door.door_inkey();
     EXPECT_LE(clock.waits(), c.most_waits) << c.name;
     EXPECT_GE(clock.waits(), c.fewest_waits) << c.name;
     EXPECT_EQ(sim.door.state().idle_minutes, 9) << c.name;
+    EXPECT_EQ(redrawn_at.size(), 9U) << c.name;
+    for (std::uint64_t minute = 1; minute <= redrawn_at.size(); ++minute) {
+      const std::uint64_t due = at_tick(DoorTick::kTicksPerMinute * minute);
+      EXPECT_GE(redrawn_at[minute - 1], due) << c.name << ", minute " << minute;
+      EXPECT_LE(redrawn_at[minute - 1], at_tick(DoorTick::kTicksPerMinute * minute + 1))
+          << c.name << ", minute " << minute;
+    }
   }
 }
 

@@ -197,8 +197,24 @@ TEST_F(UartDriver, CtrlKIsNeverQueuedAndTheNextByteClearsIt) {
   EXPECT_EQ(read_received(), "ab");
 }
 
-TEST_F(UartDriver, XoffHoldsOutputUntilAnyNextByteWhichIsDiscarded) {
-  for (const char resume : {kXon, 'Z'}) {
+// The modem's CTS rising lifts the pause too: hardware flow control has the last word, so a caller
+// whose XON was lost behind a modem that held the line is not left paused for good.
+TEST_F(UartDriver, XoffHoldsOutputUntilAnyNextByteWhichIsDiscardedOrACtsRise) {
+  struct Resume {
+    const char* how;
+    std::function<void(sim::SimLine&, test::SimDoor&)> resume;
+  } resumes[] = {
+      {"XON", [](sim::SimLine& line, test::SimDoor&) { line.type(std::string(1, kXon)); }},
+      {"any byte", [](sim::SimLine& line, test::SimDoor&) { line.type("Z"); }},
+      {"CTS falls and rises",
+       [](sim::SimLine& line, test::SimDoor& sim) {
+         line.set_cts(false);
+         run_machine(sim, 10);
+         line.set_cts(true);
+       }},
+  };
+  for (const Resume& r : resumes) {
+    SCOPED_TRACE(r.how);
     test::SimDoor fresh;
     sim::SimLine& line = fresh.open_uart();
     Comm& comm = fresh.door.comm();
@@ -208,9 +224,9 @@ TEST_F(UartDriver, XoffHoldsOutputUntilAnyNextByteWhichIsDiscarded) {
     comm.comm_send_text("HELLO");
     run_machine(fresh, 100);
     EXPECT_EQ(line.take_sent(), "");
-    line.type(std::string(1, resume));
+    r.resume(line, fresh);
     run_machine(fresh, 10);
-    EXPECT_EQ(line.take_sent(), "HELLO") << int{resume};
+    EXPECT_EQ(line.take_sent(), "HELLO");
     EXPECT_EQ(fresh.door.state().tx_xoff, 0);
     EXPECT_EQ(comm.comm_rx_count(), 0) << "the resuming byte is not a key";
     line.type("k");
