@@ -70,7 +70,8 @@ void start(Game& game) {
 
 // A new season holds the run lock alone for the milliseconds its moves take; a call that starts
 // meanwhile waits for them rather than read a folder whose files are on their way elsewhere. A
-// hold this long belongs to a tool that has stopped, and the call plays on.
+// hold this long belongs to a tool that was stopped halfway: the call ends before it reads a file,
+// since the season may be moved away under it once the tool goes on.
 constexpr std::uint64_t kRunLockPatienceMs = 5'000;
 constexpr unsigned kRunLockRetryMs = 20;
 
@@ -79,7 +80,7 @@ void tell_run_lock_not_had(const std::filesystem::path& dir, int error) {
   if (error == EWOULDBLOCK) {
     std::fprintf(stderr,
                  "qpool: the run lock %s was held alone by another program (qpoolctl "
-                 "new-season) for %llu s; the call plays without it\n",
+                 "new-season) for %llu s; the call ends\n",
                  path.c_str(), static_cast<unsigned long long>(kRunLockPatienceMs / 1000));
   } else {
     std::fprintf(stderr,
@@ -91,17 +92,19 @@ void tell_run_lock_not_had(const std::filesystem::path& dir, int error) {
 
 // Every call holds the pool's run lock, shared with the other calls, from before the first file
 // of the pool is read to the end of the run, so that qpoolctl new-season, which takes it alone,
-// never moves a file a call is using. Taking it never fails a call.
-void hold_run_lock(Game& game, RunLock& lock) {
+// never moves a file a call is using. False when a tool keeps the folder to itself; a lock that
+// cannot be had at all (a folder where the run file cannot be made) lets the call play.
+bool hold_run_lock(Game& game, RunLock& lock) {
   pc::Pc& pc = game.door().pc();
   const std::uint64_t start = pc.clock().now_ms();
   while (!lock.share(game.session.dir)) {
     if (lock.error() != EWOULDBLOCK || pc.clock().now_ms() - start >= kRunLockPatienceMs) {
       tell_run_lock_not_had(game.session.dir, lock.error());
-      return;
+      return lock.error() != EWOULDBLOCK;
     }
     pc.delay_ms(kRunLockRetryMs);
   }
+  return true;
 }
 
 }  // namespace
@@ -134,7 +137,7 @@ int run_stage(Stage stage, int code) {
 
 int run_program(Game& game) {
   RunLock run_lock;  // let go when the run is over, the door closed
-  hold_run_lock(game, run_lock);
+  if (!hold_run_lock(game, run_lock)) return 1;
   door::SysopKeys sysop_keys(game.door());
   sysop_keys.attach();
   // Should the main menu ever come back, the program ends with code 1.

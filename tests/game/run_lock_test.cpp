@@ -1,9 +1,11 @@
 // The run lock of a whole call on the simulated machine: held shared from the start of the run to
 // its end, beside other calls and never beside a tool that has the folder alone; a call that
-// meets such a tool waits for it a while, and a call that cannot have the lock plays all the same.
+// meets such a tool waits for it a while and ends if it keeps the folder, and a call that cannot
+// make the lock's file plays all the same.
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -57,6 +59,15 @@ class RunLockCall : public ::testing::Test {
     sim.machine.clock().at(at_ms, [this] { menu_seen = shows(kMenu); });
     sim.machine.type_at(at_ms + 100, "q");
     sim.machine.type_at(at_ms + 2'000, " ");  // past the pickmasters
+  }
+
+  // Every file of the pool's folder with its bytes.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir.path)) {
+      found[entry.path().filename().string()] = dir.read(entry.path().filename());
+    }
+    return found;
   }
 
   int run() {
@@ -117,21 +128,22 @@ TEST_F(RunLockCall, WaitsForAToolThatHasTheFolderAlone) {
   EXPECT_TRUE(menu_seen);
 }
 
-// A tool that keeps the folder: after five seconds the call plays without the lock and says so.
-TEST_F(RunLockCall, PlaysWithoutItWhenAToolKeepsTheFolderPastFiveSeconds) {
+// A tool that keeps the folder (a new season stopped halfway): after five seconds the call ends,
+// having read and written nothing, so that the season is never moved away under a call.
+TEST_F(RunLockCall, EndsUnplayedWhenAToolKeepsTheFolderPastFiveSeconds) {
   RunLock tool;
   ASSERT_TRUE(tool.take_alone(dir.path));
-  bool title_at_4s = true;
-  sim.machine.clock().at(4'900, [&] { title_at_4s = shows("p r e s e n t s"); });
+  const auto before = files();
   quit_at(19'000);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(run(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "qpool: the run lock " + (dir / "qpool.run").string() +
                 " was held alone by another program (qpoolctl new-season) for 5 s; the call "
-                "plays without it\n");
-  EXPECT_FALSE(title_at_4s);
-  EXPECT_TRUE(menu_seen);
+                "ends\n");
+  EXPECT_FALSE(menu_seen);
+  EXPECT_GE(sim.machine.clock().now_ms(), 5'000u);
+  EXPECT_EQ(files(), before);
 }
 
 // A run file that cannot be made (here a link, which is never followed): the call plays.
