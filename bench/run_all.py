@@ -75,6 +75,10 @@ def show(value, unit, digits=3):
     return "failed" if value is None else f"{value:.{digits}f} {unit}"
 
 
+def signed(value, unit, digits):
+    return "failed" if value is None else f"{value:+.{digits}f} {unit}"
+
+
 def idle():
     # The three windows run side by side: each door's CPU is its own count.
     windows = [start("qpool_idle_bench", "--doors", "1", "--seconds", str(IDLE_SECONDS),
@@ -150,7 +154,7 @@ def start_up_and_memory(door_peak_kb):
     gap = door - trivial if door is not None and trivial is not None else None
     row(f"start-up, exec to the title's first byte, headless (median of {START_RUNS})",
         f"trivial C++ program: {show(trivial, 'ms')}", "within 2 ms",
-        f"{show(door, 'ms')} (+{show(gap, 'ms')})", within(gap, lambda v: v <= 2))
+        f"{show(door, 'ms')} ({signed(gap, 'ms', 3)})", within(gap, lambda v: v <= 2))
     trivial_kb = number(r"trivial C\+\+ program: (\d+) kB", text)
     terminal = run("qpool_screen_bench", "--rounds", "2", "--sysop-terminal")
     terminal_kb = number(r"with the sysop's terminal\): (\d+) kB", terminal)
@@ -160,7 +164,7 @@ def start_up_and_memory(door_peak_kb):
         row(f"peak memory, a call through every screen ({name})",
             f"trivial C++ program: {show(trivial_kb and trivial_kb / 1024, 'MB', 2)}",
             f"within {allowance} MB", f"{show(peak and peak / 1024, 'MB', 2)} "
-            f"(+{show(over, 'MB', 2)})", within(over, lambda v, a=allowance: v <= a))
+            f"({signed(over, 'MB', 2)})", within(over, lambda v, a=allowance: v <= a))
 
 
 def scoring():
