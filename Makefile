@@ -9,7 +9,7 @@ FUZZ_BUILD ?= fuzz-build
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all build asan demo test long-test bench bench-lines fuzz fuzz-build format install \
+.PHONY: all build asan demo test long-test bench bench-lines bench-all fuzz fuzz-build format install \
   screenshots clean
 
 all: build
@@ -45,6 +45,12 @@ bench-lines: build
 	$(BUILD)/bench/qpool_echo_bench --keys 600
 	$(BUILD)/bench/qpool_idle_bench --doors 1 --seconds 60
 	$(BUILD)/bench/qpool_idle_bench --doors 64 --seconds 60
+
+# Every figure of the benchmark table, each beside its floor measured in the same run, printed as
+# one table and kept with the machine in bench/RESULTS.md; about 6 minutes (BENCH_QUICK=1: about
+# 2, shorter idle windows and fewer keys, not a record to keep).
+bench-all: build
+	python3 bench/run_all.py $(BUILD)
 
 # Builds the whole tree with clang, the fuzz targets as libFuzzer binaries, and runs nothing: CI
 # builds this, so the tests keep compiling under clang and the fuzzer's runtime stays installed.

@@ -1,7 +1,9 @@
 // The time from a caller's key to its echo: a real door on a socket line, on the make-selections
 // screen, where each pick is answered by a short echo (the pick in its column and the cursor back
 // at the prompt); beside it, in the same run, a plain echo process over the same kind of socket.
-// Each key is typed to a door that is waiting for it, and timed until its whole echo is back.
+// Each key is typed to a door that is waiting for it, and timed until its whole echo is back;
+// the door's CPU time for each timed key is read from just before it is typed to the pause after
+// its echo, by when the door is back waiting.
 //
 // With --watcher reading or stalled, a watcher is attached to the door's socket for the whole
 // run (as qpoolctl watch attaches): one that reads every screen, or one that never reads.
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +119,7 @@ class AttachedWatcher {
 
 // The door's make-selections screen takes a pick for each game of the week; the last pick asks
 // whether all is correct, and "N" shows the screen again. The first picks of each round are timed.
-std::vector<double> door_echo(int keys, Watcher watcher_kind) {
+std::vector<double> door_echo(int keys, Watcher watcher_kind, double& cpu_us_per_key) {
   qpool::bench::DoorOnLine door;
   if (!door.wait_for("M A I N", 60s)) {
     std::fprintf(stderr, "the door never showed the main menu\n");
@@ -134,15 +137,21 @@ std::vector<double> door_echo(int keys, Watcher watcher_kind) {
   std::string got;
   const std::string picks = "1T2";
   bool warm = false;
+  std::uint64_t cpu_ns = 0;
   while (static_cast<int>(samples.size()) < keys) {
     for (char pick : picks) {
       std::this_thread::sleep_for(kBetweenKeys);
+      const std::uint64_t cpu_before = door.cpu_ns();
       const auto start = SteadyClock::now();
       door.type(std::string(1, pick));
       // The echo ends with the cursor's move back to the prompt.
       if (!door.wait_for("\x1b[23;66H", 5s)) std::exit(1);
       const double took = micros_since(start);
-      if (warm) samples.push_back(took);
+      std::this_thread::sleep_for(kBetweenKeys / 2);
+      if (warm) {
+        samples.push_back(took);
+        cpu_ns += door.cpu_ns() - cpu_before;
+      }
       door.take();
     }
     door.type("2");
@@ -152,6 +161,7 @@ std::vector<double> door_echo(int keys, Watcher watcher_kind) {
     door.take();
     warm = true;
   }
+  cpu_us_per_key = static_cast<double>(cpu_ns) / 1e3 / static_cast<double>(samples.size());
   return samples;
 }
 
@@ -187,12 +197,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<double> plain = plain_echo(keys);
-  std::vector<double> door = door_echo(keys, watcher);
+  double cpu_us_per_key = 0;
+  std::vector<double> door = door_echo(keys, watcher, cpu_us_per_key);
   report("plain echo (socket pair)", plain);
   report("door, make selections", door);
   std::vector<double> p = plain;
   std::vector<double> d = door;
   std::printf("door median / plain median: %.2f\n",
               qpool::bench::percentile(d, 50) / qpool::bench::percentile(p, 50));
+  std::printf("door CPU per key: %.1f us\n", cpu_us_per_key);
   return 0;
 }

@@ -1,8 +1,9 @@
-// The CPU an idle door costs: N real doors on socket lines wait at the main menu, and their CPU
+// The CPU an idle door costs: N real doors on socket lines (or on pseudo-terminals named as COM1,
+// the UART path) wait at the main menu, and their CPU
 // time (the kernel's own count, summed over each door's threads) is read at the start and the end
 // of a window of S seconds. Prints each door's figure and the total against one core.
 //
-//   build/bench/qpool_idle_bench --doors 64 --seconds 60
+//   build/bench/qpool_idle_bench --doors 64 --seconds 60 [--line socket|pty]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@ using namespace std::chrono_literals;
 struct Options {
   int doors = 1;
   int seconds = 60;
+  qpool::bench::Line line = qpool::bench::Line::SOCKET;
 };
 
 Options read_options(int argc, char** argv) {
@@ -29,8 +31,12 @@ Options read_options(int argc, char** argv) {
       options.doors = std::atoi(argv[i + 1]);
     } else if (std::strcmp(argv[i], "--seconds") == 0) {
       options.seconds = std::atoi(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--line") == 0 && std::strcmp(argv[i + 1], "socket") == 0) {
+      options.line = qpool::bench::Line::SOCKET;
+    } else if (std::strcmp(argv[i], "--line") == 0 && std::strcmp(argv[i + 1], "pty") == 0) {
+      options.line = qpool::bench::Line::PTY_DEVICE;
     } else {
-      std::fprintf(stderr, "usage: %s [--doors N] [--seconds S]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--doors N] [--seconds S] [--line socket|pty]\n", argv[0]);
       std::exit(2);
     }
   }
@@ -46,8 +52,10 @@ Options read_options(int argc, char** argv) {
 int main(int argc, char** argv) {
   const Options options = read_options(argc, argv);
   std::vector<std::unique_ptr<qpool::bench::DoorOnLine>> doors;
+  qpool::bench::DoorRunOptions door_options;
+  door_options.line = options.line;
   for (int i = 0; i < options.doors; ++i) {
-    doors.push_back(std::make_unique<qpool::bench::DoorOnLine>());
+    doors.push_back(std::make_unique<qpool::bench::DoorOnLine>(door_options));
   }
   for (auto& door : doors) {
     if (!door->wait_for("M A I N", 60s)) {
@@ -74,8 +82,9 @@ int main(int argc, char** argv) {
   }
   const double core_percent = total_ms / window_s / 10.0;  // 1000 ms per second is one core
   std::printf(
-      "%d doors idle at the main menu for %.1f s: %.4f ms of CPU per second each on "
+      "%d doors (%s) idle at the main menu for %.1f s: %.4f ms of CPU per second each on "
       "average, %.4f at most; together %.3f%% of one core\n",
-      options.doors, window_s, total_ms / window_s / options.doors, worst_ms_per_s, core_percent);
+      options.doors, options.line == qpool::bench::Line::SOCKET ? "socket" : "pty as COM1",
+      window_s, total_ms / window_s / options.doors, worst_ms_per_s, core_percent);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "pc/pic8259.hpp"
 #include "pc/pit8254.hpp"
 #include "pc/port_device.hpp"
+#include "pc/port_table.hpp"
 #include "pc/program_host.hpp"
 #include "pc/sysop_console.hpp"
 #include "pc/tick_planner.hpp"
@@ -221,7 +222,7 @@ class Pc {
     PortDevice* device;
   };
   std::vector<MappedRange> mapped_;
-  std::vector<PortDevice*> port_device_ = std::vector<PortDevice*>(0x10000, nullptr);
+  PortTable port_device_;
   struct DeviceStep {
     const void* owner;
     std::function<void()> run;

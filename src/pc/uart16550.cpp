@@ -287,6 +287,10 @@ void attach_uart(Pc& pc, Uart16550& uart, std::uint16_t base, int irq) {
   pc.map_ports(base, last, uart);
   pc.add_device_step([&uart] { uart.step(); });
   pc.connect_line(Pc::LineKind::kUart, base, &uart.wire());
+  // A wire whose hang-up arrives as input (a pty or a socket, no modem's DCD) wakes the machine
+  // by itself, so the carrier need not be sampled on the clock while the line is up; once it is
+  // gone the machine samples again (see Pc::carrier_loss_wakes).
+  pc.set_carrier_loss_wakes(uart.wire().hang_up_wakes() && !uart.wire().hung_up());
   Pic8259& pic = pc.pic();
   uart.set_interrupt_line([&pic, irq](bool up) { up ? pic.raise(irq) : pic.lower(irq); });
 }

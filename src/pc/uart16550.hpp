@@ -239,7 +239,8 @@ inline constexpr std::array<ComPort, 4> kStandardComPorts{
 // raised when the line rises and withdrawn when it drops before the processor took it; the PC
 // delivers it on vector `irq` + 8 at its next service. One UART to an IRQ, as on the ISA bus,
 // where two ports driving one line do not work. The UART's wire becomes the machine's line at
-// `base`. The UART must live as long as the PC.
+// `base`, and a wire whose hang-up wakes the machine by itself spares the clock's carrier samples.
+// The UART must live as long as the PC.
 void attach_uart(Pc& pc, Uart16550& uart, std::uint16_t base, int irq);
 
 }  // namespace qpool::pc

@@ -725,5 +725,38 @@ TEST(UartOnPc, TheWireOfAPortTellsWhetherAModemIsBehindIt) {
   EXPECT_TRUE(pc.modem_on_line(Pc::LineKind::kFossil, 0));
 }
 
+// A wire whose hang-up wakes the machine (a pty or a socket) spares the carrier samples on the
+// clock while it is up; a modem's DCD, and a line already gone, are sampled.
+TEST(UartOnPc, OnlyALineWhoseHangUpWakesTheMachineSparesTheCarrierSamples) {
+  struct Case {
+    const char* name;
+    bool hang_up_wakes;
+    bool gone_before;
+    bool sampling_spared;
+  };
+  const Case cases[] = {
+      {"a modem's DCD", false, false, false},
+      {"a pty or a socket", true, false, true},
+      {"a pty whose other side closed", true, true, false},
+  };
+  for (const Case& c : cases) {
+    struct HangUpWire : ScriptWire {
+      bool hang_up_wakes() const override { return wakes; }
+      bool hung_up() const override { return gone; }
+      bool wakes = false;
+      bool gone = false;
+    };
+    sim::SimMachine machine;
+    HangUpWire wire;
+    wire.wakes = c.hang_up_wakes;
+    wire.gone = c.gone_before;
+    Uart16550 com1(wire);
+    attach_uart(machine.pc(), com1, 0x3F8, 4);
+    EXPECT_EQ(machine.pc().carrier_loss_wakes(), c.sampling_spared) << c.name;
+    wire.gone = true;  // the far end closes during the call
+    EXPECT_FALSE(machine.pc().carrier_loss_wakes()) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qpool::pc
