@@ -174,8 +174,18 @@ def scoring():
             "within 1.5x", "not built", None)
         return
     text = run("qpool_scoring_bench")
+    # "scoring typical players=N seconds=S floor=F ratio=R peak_rss_kb=K", one line a case; the
+    # floor's own lines only give the floor.
     for line in text.strip().splitlines():
-        row("scoring a period", "(in the line)", "within 1.5x", line.strip(), None)
+        fields = dict(field.split("=", 1) for field in line.split()[2:] if "=" in field)
+        if not line.startswith("scoring ") or "ratio" not in fields:
+            continue
+        case = line.split()[1]
+        ratio = float(fields["ratio"])
+        row(f"scoring a period, {fields['players']} players of 15 games ({case})",
+            f"a plain read of every player file: {fields['floor']} s", "within 1.5x",
+            f"{fields['seconds']} s ({ratio:.2f}x), peak {int(fields['peak_rss_kb']) / 1024:.2f} MB",
+            ratio <= 1.5)
 
 
 def callgrind():
