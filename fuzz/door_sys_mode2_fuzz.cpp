@@ -1,6 +1,7 @@
 // Any bytes as the DOOR.SYS that the game reads itself in drop-file mode 2, named by a GAME.CFG
 // of that mode: nothing read past the file, every caller's text within its width and without a
-// line end, the port one of COM0 to COM2 and the speed "Local" exactly on COM0.
+// line end (a CR within a line is the BBS's byte and stays), the port one of COM0 to COM2 and the
+// speed "Local" exactly on COM0.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,7 +21,7 @@ using qpool::fuzz::check;
 
 void check_text(const std::string& text, std::size_t width) {
   check(text.size() <= width);
-  check(text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos);
+  check(text.find_first_of(std::string_view("\n\0", 2)) == std::string::npos);
 }
 
 }  // namespace
