@@ -45,8 +45,8 @@ struct Node {
 };
 
 Node& node() {
-  static Node* const the_node = new Node;
-  return *the_node;
+  static Node the_node;  // its folder goes at the end of the process
+  return the_node;
 }
 
 int connect_to(const std::string& path) {
