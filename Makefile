@@ -7,9 +7,11 @@ DEMO_DIR ?= $(BUILD)/demo-pool
 PREFIX ?= /usr/local
 FUZZ_BUILD ?= fuzz-build
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 6
 FUZZ_TARGETS = $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 
-.PHONY: all build asan demo test long-test bench bench-lines bench-all fuzz fuzz-build format install \
+.PHONY: all build asan demo test long-test bench bench-lines bench-all fuzz fuzz-build fuzz-all \
+  format install \
   screenshots clean
 
 all: build
@@ -69,8 +71,14 @@ fuzz: fuzz-build
 	  rm -rf $(FUZZ_BUILD)/corpus/$$name && mkdir -p $(FUZZ_BUILD)/corpus && \
 	  cp -r fuzz/corpus/$$name $(FUZZ_BUILD)/corpus/$$name && \
 	  echo "== $$name ($(FUZZ_SECONDS) s)" && \
-	  (cd $(FUZZ_BUILD)/corpus && ../fuzz/$$name -max_total_time=$(FUZZ_SECONDS) $$name) || exit 1; \
+	  (cd $(FUZZ_BUILD)/corpus && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ../fuzz/$$name -max_total_time=$(FUZZ_SECONDS) $$name) || exit 1; \
 	done
+
+# Every target at once, FUZZ_JOBS side by side, FUZZ_SECONDS each (the hour's run outside CI is
+# `make fuzz-all FUZZ_SECONDS=3600 FUZZ_JOBS=8`); prints each target's exec/s and coverage at the
+# end. Logs go to $(FUZZ_BUILD)/fuzz-logs, what a target finds to $(FUZZ_BUILD)/fuzz-finds/NAME.
+fuzz-all: fuzz-build
+	fuzz/run_all $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # The door to $(PREFIX)/bin, qpool(1) to $(PREFIX)/share/man/man1 and the demo pool to
 # $(PREFIX)/share/qpool/demo-pool; DESTDIR=/some/root stages it all under that folder instead.

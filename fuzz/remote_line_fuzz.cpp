@@ -21,6 +21,9 @@
 namespace {
 
 constexpr std::size_t kMostBytes = 1 << 20;
+// The simulated time an input may take, well inside the simulated machine's idle limit: a flood
+// read a few bytes a wait can take hours of it.
+constexpr std::uint64_t kMostMs = 3'600'000;
 // Door output per input stays below the transmit ring, so no send waits on a held line.
 constexpr std::size_t kMostSent = 1500;
 
@@ -76,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t most_received =
       o.honours_rts ? UartDriver::kRxStop + Uart16550::kFifoSize : UartDriver::kRxRingSize;
   std::size_t sent = 0;
-  for (std::size_t at = 0; at < stream.size(); at += o.chunk) {
+  const std::uint64_t start = machine.clock().now_ms();
+  for (std::size_t at = 0; at < stream.size() && machine.clock().now_ms() < start + kMostMs;
+       at += o.chunk) {
     line.type(std::string_view(stream).substr(at, o.chunk));
     machine.pc().delay_ms(1);
     for (int i = 0; i < o.reads; ++i) {

@@ -63,6 +63,9 @@ void TelnetSession::on_event(telnet_t*, telnet_event_t* event, void* session) {
   auto& self = *static_cast<TelnetSession*>(session);
   switch (event->type) {
     case TELNET_EV_SEND:
+      // While the peer's bytes are compressed, libtelnet still answers the negotiations it
+      // inflates out of them: a few bytes could make the door send kilobytes, so none go.
+      if (self.data_ != nullptr && self.peer_compressing_) break;
       append(self.line_, event->data.buffer, event->data.size);
       break;
     case TELNET_EV_DATA:
@@ -71,7 +74,8 @@ void TelnetSession::on_event(telnet_t*, telnet_event_t* event, void* session) {
     case TELNET_EV_COMPRESS:
       // Compression is the server's to start on its own output; libtelnet would still inflate
       // the peer's bytes after such a marker, and a few kilobytes can inflate to megabytes.
-      // What a peer sends compressed is dropped until its stream ends or fails.
+      // What a peer sends compressed, and the answers to it, are dropped until its stream ends or
+      // fails.
       self.peer_compressing_ = event->compress.state != 0;
       break;
     default:

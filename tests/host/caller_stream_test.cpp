@@ -253,6 +253,20 @@ TEST(CallerStreamTelnetTest, BytesThePeerMarksCompressedAreNotInflatedIntoKeys) 
   EXPECT_EQ(line.in({"2"}), "2");
 }
 
+// 3,000 requests IAC DO STATUS, compressed by zlib to 35 bytes.
+std::string inflating_to_requests() {
+  return "\x78\xDA\xED\xC2\xB1\x0D\x00\x00\x0C\x02\xA0\xC9\xFF\x2F\x36\xF6\x8F\x06\xC2\x9A\xA9"s +
+         "\xAA\xAA\xAA\xAA\xAA\xAA\xAA\xEA\xF7\x07\x43\xBA\x7D\x12"s;
+}
+
+// Nor does the door answer negotiations inside them: a few bytes would make it send kilobytes.
+TEST(CallerStreamTelnetTest, RequestsThePeerMarksCompressedGetNoAnswers) {
+  Line line(kTelnet);
+  const std::string door = line.in({"1\xFF\xFA\x56\xFF\xF0" + inflating_to_requests()});
+  EXPECT_EQ(door, "1");
+  EXPECT_EQ(line.answers, "");
+}
+
 // ---- UTF-8 ----
 
 TEST(CallerStreamUtf8Test, SendsCp437CharactersAsUtf8AndControlsAsThemselves) {

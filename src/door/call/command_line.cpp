@@ -34,6 +34,22 @@ std::optional<std::uint16_t> tcp_port(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
+// An option's name as standard error shows it: a control byte (a line end, an ESC) as \xNN, so
+// that the reason stays one line and writes no control sequence to the sysop's terminal.
+std::string shown_name(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0x0F]};
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 // Takes one option into `options`; the reason it cannot be taken otherwise.
 std::string take_option(std::string_view arg, DoorOptions& options) {
   const std::size_t equals = arg.find('=');
@@ -57,7 +73,7 @@ std::string take_option(std::string_view arg, DoorOptions& options) {
     options.drop_file = std::string(value);
     return {};
   }
-  return "unknown option " + std::string(name) + " (qpool --help lists the options)";
+  return "unknown option " + shown_name(name) + " (qpool --help lists the options)";
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ TEST(CommandLine, AWrongOptionIsOneLineNamingIt) {
       {{"qpool", "--connect=23x"}, "--connect needs a TCP port, 1 to 65535: --connect=PORT"},
       {{"qpool", "--connect=-5"}, "--connect needs a TCP port, 1 to 65535: --connect=PORT"},
       {{"qpool", "--drop-file="}, "--drop-file needs the drop file's path: --drop-file=PATH"},
+      // An option's own bytes never break the line or reach the terminal as controls.
+      {{"qpool", "--col\nour\x1b[2J\x7f"},
+       "unknown option --col\\x0Aour\\x1B[2J\\x7F (qpool --help lists the options)"},
   };
   for (const auto& [args, error] : cases) {
     EXPECT_EQ(read_command_line(args).error, error) << args.back();
