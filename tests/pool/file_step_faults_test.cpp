@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -217,14 +218,14 @@ enum class Mode {
 
 struct FaultCase {
   const Scenario* scenario;
-  disk::FileOp op;
+  std::optional<disk::FileOp> op;  // nothing: the operations of every kind are counted
   int error;
   Mode mode;
 };
 
 std::string case_name(const testing::TestParamInfo<FaultCase>& info) {
   const FaultCase& c = info.param;
-  std::string op = disk::file_op_name(c.op);
+  std::string op = c.op ? disk::file_op_name(*c.op) : "any";
   std::erase(op, ' ');
   const char* mode = c.mode == Mode::ONCE ? "Once" : c.mode == Mode::TORN ? "Torn" : "FromThenOn";
   return std::string(c.scenario->name) + "_" + op + "_" + strerrorname_np(c.error) + "_" + mode;
@@ -233,12 +234,14 @@ std::string case_name(const testing::TestParamInfo<FaultCase>& info) {
 std::vector<FaultCase> all_cases() {
   std::vector<FaultCase> cases;
   for (const Scenario& scenario : kScenarios) {
-    for (disk::FileOp op :
-         {disk::FileOp::OPEN, disk::FileOp::READ, disk::FileOp::WRITE, disk::FileOp::FSYNC,
-          disk::FileOp::CLOSE, disk::FileOp::RENAME, disk::FileOp::SYNC_DIR}) {
+    const std::optional<disk::FileOp> kinds[] = {
+        disk::FileOp::OPEN,  disk::FileOp::READ,   disk::FileOp::WRITE,    disk::FileOp::FSYNC,
+        disk::FileOp::CLOSE, disk::FileOp::RENAME, disk::FileOp::SYNC_DIR, std::nullopt};
+    for (const std::optional<disk::FileOp> op : kinds) {
       for (int error : {ENOSPC, EIO, EACCES}) {
         for (Mode mode : {Mode::ONCE, Mode::FROM_THEN_ON, Mode::TORN}) {
-          if (mode != Mode::TORN || op == disk::FileOp::WRITE) {
+          // A torn write, where the counted operations hold writes.
+          if (mode != Mode::TORN || op == disk::FileOp::WRITE || !op) {
             cases.push_back({&scenario, op, error, mode});
           }
         }
@@ -272,8 +275,8 @@ TEST_P(FileStepFault, EndsAsTheDoorSaysAndLeavesEveryFileWhole) {
   ASSERT_NE(before, after);
 
   for (int n = 1; n <= steps; ++n) {
-    SCOPED_TRACE(std::string(disk::file_op_name(c.op)) + " " + std::to_string(n) + " of " +
-                 std::to_string(steps));
+    SCOPED_TRACE(std::string(c.op ? disk::file_op_name(*c.op) : "operation") + " " +
+                 std::to_string(n) + " of " + std::to_string(steps));
     lay_pool(dir, scenario);
     Outcome out;
     std::vector<disk::FileOp> failed;
