@@ -44,8 +44,9 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    // The demo player changes the picks of period 3: her player file is replaced.
-    {"KnownCallerPicks", "DOOR.SYS", 'U', "M1T22YQ ", 0},
+    // The demo player reviews period 1, reads the top picks and changes her picks of period 3:
+    // her player file is replaced.
+    {"KnownCallerPicks", "DOOR.SYS", 'U', "R1\r T M1T22YQ ", 0},
     // A new caller from a PCBoard picks after a minute and a half at the menu: a new player file,
     // and PCBOARD.SYS written back with the minutes left.
     {"PcboardCallerPicks", "PCBOARD.SYS", 'U', "M1T22YQ ", 90'000},
