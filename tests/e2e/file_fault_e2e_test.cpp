@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -59,6 +60,13 @@ Files pool_files(const DemoPool& pool) {
   return files;
 }
 
+// True when strace is there and may trace a program of ours.
+bool strace_works() {
+  if (access(std::string(kStrace).c_str(), X_OK) != 0) return false;
+  const std::string probe = std::string(kStrace) + " -o /dev/null /bin/true >/dev/null 2>&1";
+  return std::system(probe.c_str()) == 0;
+}
+
 // The demo pool awaiting period 3's results, which the demo player DANA WHITLOCK enters.
 class KernelFaultUpdate : public ::testing::TestWithParam<KernelFault> {
  protected:
@@ -107,7 +115,7 @@ Files updated(Files files) {
 }
 
 TEST_P(KernelFaultUpdate, EndsAsTheFileErrorOfItsFileAndLeavesThePoolWhole) {
-  if (access(std::string(kStrace).c_str(), X_OK) != 0) GTEST_SKIP() << "no strace here";
+  if (!strace_works()) GTEST_SKIP() << "no strace here, or it may not trace (ptrace refused)";
   const KernelFault& fault = GetParam();
   const Files before = pool_files(pool_);
   const Files after = updated(before);
