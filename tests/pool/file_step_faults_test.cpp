@@ -41,6 +41,9 @@ struct Scenario {
   char status;            // POOL.CFG's status: U open for picks, W awaiting results
   const char* keys;
   std::uint64_t keys_at_ms;  // when the caller types them; 0: typed ahead
+  // The pool holds what an update of the same results that ended early left: its journal and
+  // the first of its two records.
+  bool after_an_unfinished_update = false;
 };
 
 const Scenario kScenarios[] = {
@@ -53,6 +56,8 @@ const Scenario kScenarios[] = {
     // The updater enters period 3's results, which two players tie at best: the journal, two
     // records held open in TOP_PICK.FIL, WIN.FIL and POOL.CFG.
     {"ResultsUpdate", "DOOR.SYS", 'W', "1112Y", 0},
+    // The same update again after one that ended early: the journal takes that one back first.
+    {"ResultsUpdateAgain", "DOOR.SYS", 'W', "1112Y", 0, true},
 };
 
 // The files the door keeps for itself and that hold no pool data.
@@ -94,8 +99,8 @@ void lay_drop_file(const test::TempDir& dir, const Scenario& c) {
   }
 }
 
-// The demo pool as the scenario starts it.
-void lay_pool(const test::TempDir& dir, const Scenario& c) {
+// The demo pool as the scenario starts it, but for an unfinished update.
+void lay_demo_pool(const test::TempDir& dir, const Scenario& c) {
   for (const auto& entry : fs::directory_iterator(dir.path)) fs::remove_all(entry.path());
   fs::copy(fs::path(QPOOL_SOURCE_DIR) / "examples/demo-pool", dir.path);
   std::string config = dir.read("POOL.CFG");
@@ -137,6 +142,21 @@ Outcome run_call(const test::TempDir& dir, const Scenario& c) {
   return out;
 }
 
+// The demo pool as the scenario starts it.
+void lay_pool(const test::TempDir& dir, const Scenario& c) {
+  lay_demo_pool(dir, c);
+  if (!c.after_an_unfinished_update) return;
+  {
+    // The disk fills at the second record: the update's third write, after its journal's and
+    // the first record's.
+    const disk::PlannedFaults faults({.kind = disk::FileOp::WRITE, .nth = 3, .error = ENOSPC});
+    EXPECT_EQ(run_call(dir, c).code, 1);
+  }
+  EXPECT_TRUE(dir.has("qpool.jnl"));
+  fs::remove(dir / "error.fil");
+  lay_drop_file(dir, c);
+}
+
 bool has(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
@@ -157,8 +177,8 @@ bool reported_file_error(const test::TempDir& dir, const Outcome& out) {
 bool ended_as_the_door_says(const test::TempDir& dir, const Outcome& out) {
   return reported_file_error(dir, out) || has(out.shown, "FILE DELETE ERROR") ||
          has(out.shown, "FILE RENAME ERROR") ||
-         // A drop file that cannot be read before the door is open.
-         has(out.shown, "- Program Aborting");
+         // A drop file that cannot be opened or read, before the door is open.
+         has(out.shown, "Cannot open the door with drop file");
 }
 
 // PCBOARD.SYS as the door writes it back: the BBS's bytes, but for the minutes left, which a call
@@ -173,19 +193,21 @@ bool whole_pcboard_sys(const std::string& was, const std::string& now) {
 }
 
 // The results files of an update that ended early, which its journal takes back at the next
-// update: the old file and whole lines of what the update appends to it.
-bool taken_back_by_the_journal(const std::string& name, const Files& before, const Files& after,
+// update: the file as it was before the update (`origin`) and whole lines of what the update
+// appends to it.
+bool taken_back_by_the_journal(const std::string& name, const Files& origin, const Files& after,
                                const std::string& now) {
   if (name != "TOP_PICK.FIL" && name != "WIN.FIL") return false;
-  const std::string was = before.count(name) ? before.at(name) : "";
+  const std::string was = origin.count(name) ? origin.at(name) : "";
   const std::string meant = after.count(name) ? after.at(name) : "";
   return now.starts_with(was) && meant.starts_with(now) && (now.empty() || now.back() == '\n');
 }
 
 // Every file as it was before the run or as the clean run left it, whole; missing only where it
-// was missing. With `journal`, an update that did not finish left its journal.
+// was missing. With `journal`, an update that did not finish left its journal, which takes the
+// results files back to `origin`.
 void expect_each_file_whole(const Files& before, const Files& after, const Files& left,
-                            bool journal) {
+                            bool journal, const Files& origin) {
   std::set<std::string> names;
   for (const Files* files : {&before, &after, &left}) {
     for (const auto& [name, bytes] : *files) names.insert(name);
@@ -200,7 +222,7 @@ void expect_each_file_whole(const Files& before, const Files& after, const Files
   for (const std::string& name : names) {
     const auto now = left.find(name);
     if (journal && now != left.end() &&
-        taken_back_by_the_journal(name, before, after, now->second)) {
+        taken_back_by_the_journal(name, origin, after, now->second)) {
       continue;
     }
     EXPECT_TRUE(same(before, name, now, left) || same(after, name, now, left))
@@ -260,6 +282,8 @@ class FileStepFault : public testing::TestWithParam<FaultCase> {
 TEST_P(FileStepFault, EndsAsTheDoorSaysAndLeavesEveryFileWhole) {
   const FaultCase& c = GetParam();
   const Scenario& scenario = *c.scenario;
+  lay_demo_pool(dir, scenario);
+  const Files origin = pool_files(dir.path);
   lay_pool(dir, scenario);
   const Files before = pool_files(dir.path);
   int steps = 0;
@@ -313,7 +337,7 @@ TEST_P(FileStepFault, EndsAsTheDoorSaysAndLeavesEveryFileWhole) {
       EXPECT_EQ(out.code, 1);
       EXPECT_TRUE(ended_as_the_door_says(dir, out)) << out.shown << out.errors;
     }
-    expect_each_file_whole(before, after, left, fs::exists(dir / "qpool.jnl"));
+    expect_each_file_whole(before, after, left, fs::exists(dir / "qpool.jnl"), origin);
     // The next run, with a sound disk: what the failed one left is taken back or cleaned up. An
     // update whose POOL.CFG was stored is done: the pool awaits no results any more.
     if (scenario.status == 'W' && left.at("POOL.CFG") == after.at("POOL.CFG")) {
