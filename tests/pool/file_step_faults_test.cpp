@@ -41,9 +41,12 @@ struct Scenario {
   char status;            // POOL.CFG's status: U open for picks, W awaiting results
   const char* keys;
   std::uint64_t keys_at_ms;  // when the caller types them; 0: typed ahead
-  // The pool holds what an update of the same results that ended early left: its journal and
-  // the first of its two records.
-  bool after_an_unfinished_update = false;
+  // WIN.FIL with the sysop's notes after a blank line, which the update rewrites whole to put
+  // its line before them (the journal then keeps the file's bytes).
+  bool win_fil_with_notes = false;
+  // The pool holds what an update of the same results left that ended early at this write of
+  // its own (0: none): its journal and the lines it wrote before.
+  int unfinished_at_write = 0;
 };
 
 const Scenario kScenarios[] = {
@@ -56,8 +59,13 @@ const Scenario kScenarios[] = {
     // The updater enters period 3's results, which two players tie at best: the journal, two
     // records held open in TOP_PICK.FIL, WIN.FIL and POOL.CFG.
     {"ResultsUpdate", "DOOR.SYS", 'W', "1112Y", 0},
-    // The same update again after one that ended early: the journal takes that one back first.
-    {"ResultsUpdateAgain", "DOOR.SYS", 'W', "1112Y", 0, true},
+    // The same update again after one that ended early at its second record (its third write):
+    // the journal takes that one back first.
+    {"ResultsUpdateAgain", "DOOR.SYS", 'W', "1112Y", 0, false, 3},
+    // The update into a WIN.FIL with notes; and again after one that ended early at POOL.CFG
+    // (its fifth write), with both records written and WIN.FIL rewritten.
+    {"ResultsUpdateBeforeNotes", "DOOR.SYS", 'W', "1112Y", 0, true},
+    {"ResultsUpdateBeforeNotesAgain", "DOOR.SYS", 'W', "1112Y", 0, true, 5},
 };
 
 // The files the door keeps for itself and that hold no pool data.
@@ -106,6 +114,8 @@ void lay_demo_pool(const test::TempDir& dir, const Scenario& c) {
   std::string config = dir.read("POOL.CFG");
   config[0] = c.status;
   dir.write("POOL.CFG", config);
+  if (c.win_fil_with_notes)
+    dir.write("WIN.FIL", dir.read("WIN.FIL") + "\r\nNOTES OF THE SYSOP\r\n");
   lay_drop_file(dir, c);
   const fs::path drop_file = dir / c.drop_file;
   dir.write("GAME.CFG", "THE QUORVANDALE FOOTBALL POOL\r\n" + drop_file.string() +
@@ -145,11 +155,10 @@ Outcome run_call(const test::TempDir& dir, const Scenario& c) {
 // The demo pool as the scenario starts it.
 void lay_pool(const test::TempDir& dir, const Scenario& c) {
   lay_demo_pool(dir, c);
-  if (!c.after_an_unfinished_update) return;
+  if (c.unfinished_at_write == 0) return;
   {
-    // The disk fills at the second record: the update's third write, after its journal's and
-    // the first record's.
-    const disk::PlannedFaults faults({.kind = disk::FileOp::WRITE, .nth = 3, .error = ENOSPC});
+    const disk::PlannedFaults faults(
+        {.kind = disk::FileOp::WRITE, .nth = c.unfinished_at_write, .error = ENOSPC});
     EXPECT_EQ(run_call(dir, c).code, 1);
   }
   EXPECT_TRUE(dir.has("qpool.jnl"));
@@ -193,13 +202,14 @@ bool whole_pcboard_sys(const std::string& was, const std::string& now) {
 }
 
 // The results files of an update that ended early, which its journal takes back at the next
-// update: the file as it was before the update (`origin`) and whole lines of what the update
-// appends to it.
+// update: the file as it was before the update (`origin`), or that and whole lines of what the
+// update appends to it.
 bool taken_back_by_the_journal(const std::string& name, const Files& origin, const Files& after,
                                const std::string& now) {
   if (name != "TOP_PICK.FIL" && name != "WIN.FIL") return false;
   const std::string was = origin.count(name) ? origin.at(name) : "";
   const std::string meant = after.count(name) ? after.at(name) : "";
+  if (now == was) return true;  // taken back already
   return now.starts_with(was) && meant.starts_with(now) && (now.empty() || now.back() == '\n');
 }
 
