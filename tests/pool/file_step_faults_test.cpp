@@ -47,6 +47,8 @@ struct Scenario {
   // The pool holds what an update of the same results left that ended early at this write of
   // its own (0: none): its journal and the lines it wrote before.
   int unfinished_at_write = 0;
+  // GAME.CFG's drop-file mode: 0, the door reads the drop file; 2, the game reads DOOR.SYS.
+  char drop_file_mode = '0';
 };
 
 const Scenario kScenarios[] = {
@@ -56,6 +58,8 @@ const Scenario kScenarios[] = {
     // A new caller from a PCBoard picks after a minute and a half at the menu: a new player file,
     // and PCBOARD.SYS written back with the minutes left.
     {"PcboardCallerPicks", "PCBOARD.SYS", 'U', "M1T22YQ ", 90'000},
+    // The demo player's picks with DOOR.SYS read by the game itself.
+    {"GameReadsDoorSys", "DOOR.SYS", 'U', "M1T22YQ ", 0, false, 0, '2'},
     // The updater enters period 3's results, which two players tie at best: the journal, two
     // records held open in TOP_PICK.FIL, WIN.FIL and POOL.CFG.
     {"ResultsUpdate", "DOOR.SYS", 'W', "1112Y", 0},
@@ -119,7 +123,7 @@ void lay_demo_pool(const test::TempDir& dir, const Scenario& c) {
   lay_drop_file(dir, c);
   const fs::path drop_file = dir / c.drop_file;
   dir.write("GAME.CFG", "THE QUORVANDALE FOOTBALL POOL\r\n" + drop_file.string() +
-                            "\r\nTHE NIGHT OWL BBS\r\n\r\n\r\n0\r\n");
+                            "\r\nTHE NIGHT OWL BBS\r\n\r\n\r\n" + c.drop_file_mode + "\r\n");
 }
 
 struct Outcome {
