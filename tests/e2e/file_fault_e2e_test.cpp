@@ -25,25 +25,35 @@ namespace fs = std::filesystem;
 constexpr std::string_view kResults = "(1,2,T,U,Q)";
 constexpr std::string_view kStrace = "/usr/bin/strace";
 
-// One system call that fails, as strace counts them: the `when`th call of `call` in the door.
+// One system call that fails, as strace counts them: the `when`th call of `call` in the door (of
+// those on the pool's file `file`, when one is named), with `error`.
 struct KernelFault {
   const char* name;
   const char* call;
   int when;
+  const char* file;       // nullptr: any
+  const char* error;      // the errno's name, as strace takes it
   const char* error_fil;  // the line of the file error the update ends with
 };
 
 // The update's flushes in order: the journal and its folder, TOP_PICK.FIL at the close of its
 // records, WIN.FIL, then POOL.CFG and its folder; its renames: the journal's, then POOL.CFG's.
+// The writes, which the caller's line has too, are counted on one file.
 const KernelFault kFaults[] = {
-    {"TopPickFlush", "fsync", 3,
+    {"TopPickFlush", "fsync", 3, nullptr, "EIO",
      "Cannot write TOP_PICK.FIL file from SAVE_BEST function in GAMESAVE"},
-    {"WinFilFlush", "fsync", 4, "Cannot write WIN.FIL file from SAVE_WINDATA function in GAMESAVE"},
-    {"PoolCfgRename", "rename", 2,
+    {"WinFilFlush", "fsync", 4, nullptr, "EIO",
+     "Cannot write WIN.FIL file from SAVE_WINDATA function in GAMESAVE"},
+    {"PoolCfgRename", "rename", 2, nullptr, "EIO",
      "Cannot write POOL.CFG file from SAVE_CONFIG function in GAMESAVE"},
     // POOL.CFG is in place, but its folder cannot be flushed: the update is stored, not lasting.
-    {"PoolCfgFolderFlush", "fsync", 6,
+    {"PoolCfgFolderFlush", "fsync", 6, nullptr, "EIO",
      "Cannot write POOL.CFG file from SAVE_CONFIG function in GAMESAVE"},
+    // The disk is full at the second record: the first stays until the next update takes it back.
+    {"SecondRecordWrite", "write", 2, "TOP_PICK.FIL", "ENOSPC",
+     "Cannot write TOP_PICK.FIL file from SAVE_BEST function in GAMESAVE"},
+    {"WinFilWrite", "write", 1, "WIN.FIL", "ENOSPC",
+     "Cannot write WIN.FIL file from SAVE_WINDATA function in GAMESAVE"},
 };
 
 using Files = std::map<std::string, std::string>;
@@ -81,16 +91,14 @@ class KernelFaultUpdate : public ::testing::TestWithParam<KernelFault> {
     LineOptions options{.dir = pool_.path(), .args = {"--drop-file=DOOR.SYS"}, .env = {}};
     if (!inject.empty()) {
       options.program = std::string(kStrace);
-      options.args = {"-f",
-                      "-o",
-                      (trace_.path / "trace").string(),
-                      "-e",
-                      "trace=" + std::string(GetParam().call),
-                      "-e",
-                      inject,
-                      "--",
-                      QPOOL_BINARY,
-                      "--drop-file=DOOR.SYS"};
+      const KernelFault& fault = GetParam();
+      options.args = {"-f", "-o", (trace_.path / "trace").string(), "-e",
+                      "trace=" + std::string(fault.call)};
+      // Only the calls on that file are traced, and so counted and failed.
+      if (fault.file)
+        options.args.insert(options.args.end(), {"-P", (pool_.path() / fault.file).string()});
+      options.args.insert(options.args.end(),
+                          {"-e", inject, "--", QPOOL_BINARY, "--drop-file=DOOR.SYS"});
     }
     run_ = std::make_unique<LineRun>(options);
     EXPECT_TRUE(run_->wait_for(kResults, 30s)) << run_->screen().text() << run_->errors();
@@ -119,8 +127,8 @@ TEST_P(KernelFaultUpdate, EndsAsTheFileErrorOfItsFileAndLeavesThePoolWhole) {
   const KernelFault& fault = GetParam();
   const Files before = pool_files(pool_);
   const Files after = updated(before);
-  const PtyExit end =
-      update("inject=" + std::string(fault.call) + ":error=EIO:when=" + std::to_string(fault.when));
+  const PtyExit end = update("inject=" + std::string(fault.call) + ":error=" + fault.error +
+                             ":when=" + std::to_string(fault.when));
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 1) << run_->errors() << trace_.read("trace");
   EXPECT_NE(run_->output().find("DOOR FILE ERROR - Read ERROR.FIL"), std::string::npos);
