@@ -1,7 +1,8 @@
 // The real door over a results update with the kernel failing one of its disk calls (strace's
 // fault injection): the update ends with the file error of the file that call was for, its screen
-// line and exit code 1, and every pool file is as it was or as a whole update leaves it; the next
-// update, on a sound disk, leaves the pool exactly as an update that never failed.
+// line and exit code 1, and every pool file is as it was or as a whole update leaves it (the
+// results files of an update cut short as its journal takes them back); the next update, on a
+// sound disk, leaves the pool exactly as an update that never failed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
