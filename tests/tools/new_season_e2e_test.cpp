@@ -106,7 +106,7 @@ TEST_F(NewSeasonBesideTheDoor, IsFollowedByACallAndTheUpdateOfPeriodOne) {
   picker->type("Q");
   // The pickmasters are the best ever: the last season's, from the TOP_PICK.FIL kept in place.
   ASSERT_TRUE(picker->wait_for(kPickmasters)) << picker->screen().text();
-  EXPECT_TRUE(picker->screen().shows("DEE EVANS")) << picker->screen().text();
+  EXPECT_TRUE(picker->wait_for("DEE EVANS")) << picker->screen().text();  // drawn after the heading
   picker->type(" ");
   ASSERT_TRUE(picker->wait_for(kFarewell)) << picker->screen().text();
   EXPECT_EQ(picker->wait_exit().code, 0) << picker->errors();
