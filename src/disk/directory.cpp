@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 
+#include "disk/file_ops.hpp"
+
 namespace qpool::disk {
 
 Directory::Directory(const std::filesystem::path& dir)
-    : fd_(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    : fd_(ops::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
 std::optional<TextFile> Directory::read_lines(const std::string& name) const {
   if (!fd_) return std::nullopt;

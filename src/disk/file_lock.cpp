@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "disk/file_ops.hpp"
+
 namespace qpool::disk {
 
 namespace {
@@ -12,10 +14,10 @@ namespace {
 // A lock file the process may not write (another user's) is opened for reading: flock needs
 // no more.
 UniqueFd open_lock_file(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd fd(ops::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd) return fd;
   const int create_error = errno;
-  fd.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  fd.reset(ops::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   // No lock file, and none can be made: the reason is the creation's (a read-only folder, say).
   if (!fd && errno == ENOENT) errno = create_error;
   return fd;

@@ -16,6 +16,11 @@ FileFault& fault() {
   return function;
 }
 
+bool& torn_writes() {
+  static bool torn = false;
+  return torn;
+}
+
 // True when the seam fails `op`; errno then holds its error.
 bool fails(FileOp op) {
   if (!fault()) return false;
@@ -29,6 +34,8 @@ bool fails(FileOp op) {
 
 void set_file_fault_for_test(FileFault function) { fault() = std::move(function); }
 
+void set_torn_writes_for_test(bool torn) { torn_writes() = torn; }
+
 namespace ops {
 
 int open_at(int dir_fd, const char* name, int flags, mode_t mode) {
@@ -36,8 +43,25 @@ int open_at(int dir_fd, const char* name, int flags, mode_t mode) {
   return ::openat(dir_fd, name, flags, mode);
 }
 
+int open(const char* path, int flags, mode_t mode) { return open_at(AT_FDCWD, path, flags, mode); }
+
+ssize_t read(int fd, void* data, std::size_t size) {
+  if (fails(FileOp::READ)) return -1;
+  return ::read(fd, data, size);
+}
+
+ssize_t pread(int fd, void* data, std::size_t size, off_t offset) {
+  if (fails(FileOp::READ)) return -1;
+  return ::pread(fd, data, size, offset);
+}
+
 ssize_t write(int fd, const void* data, std::size_t size) {
-  if (fails(FileOp::WRITE)) return -1;
+  if (fails(FileOp::WRITE)) {
+    const int error = errno;
+    if (torn_writes() && size > 1 && ::write(fd, data, size / 2) < 0) return -1;
+    errno = error;
+    return -1;
+  }
   return ::write(fd, data, size);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The system calls of the disk's writers, each passed through one seam first, so that a test can
-// make any one of them fail (the third operation of a save, say) and see where the failure goes.
-// Outside the tests the seam is empty and each call is the system's own.
+// The system calls of the disk's readers and writers, each passed through one seam first, so that
+// a test can make any one of them fail (the third operation of a save, say) and see where the
+// failure goes. Outside the tests the seam is empty and each call is the system's own.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -9,14 +9,21 @@
 
 namespace qpool::disk {
 
-enum class FileOp { OPEN, WRITE, FSYNC, CLOSE, TRUNCATE, RENAME, SYNC_DIR };
+// OPEN is every open of a file, for reading as for writing; READ every read of one.
+enum class FileOp { OPEN, READ, WRITE, FSYNC, CLOSE, TRUNCATE, RENAME, SYNC_DIR };
 
 // Called before every operation below; a non-zero return fails that operation with that errno.
 using FileFault = std::function<int(FileOp op)>;
 void set_file_fault_for_test(FileFault fault);
+// With `torn`, a write the seam fails puts the first half of its bytes on the disk first, as a
+// disk that fills up in the middle of a write does.
+void set_torn_writes_for_test(bool torn);
 
 namespace ops {
 int open_at(int dir_fd, const char* name, int flags, mode_t mode = 0);
+int open(const char* path, int flags, mode_t mode = 0);
+ssize_t read(int fd, void* data, std::size_t size);
+ssize_t pread(int fd, void* data, std::size_t size, off_t offset);
 ssize_t write(int fd, const void* data, std::size_t size);
 int fsync(int fd);
 // Closes `fd` in every case; -1 when the close reported an error (or the seam failed it).

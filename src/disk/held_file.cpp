@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "disk/file_ops.hpp"
 #include "disk/whole_file.hpp"
 
 namespace qpool::disk {
@@ -28,7 +29,7 @@ bool lock_whole_file(int fd) {
 }  // namespace
 
 bool HeldFile::open(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  UniqueFd fd(ops::open(path.c_str(), O_RDWR | O_CLOEXEC));
   if (!fd || !lock_whole_file(fd.get())) return false;
   fd_ = std::move(fd);
   return true;

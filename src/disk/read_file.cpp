@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "disk/file_ops.hpp"
 #include "disk/unique_fd.hpp"
 
 namespace qpool::disk {
@@ -19,8 +20,8 @@ UniqueFd open_for_reading(int dir_fd, const char* name) {
   // A read leaves the access times alone where the system lets it (the file's owner): a scan of
   // thousands of player files then writes nothing.
   // Never blocking: a FIFO without a writer opens at once (and reads as empty, or is refused).
-  int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOATIME | O_NONBLOCK);
-  if (fd < 0 && errno == EPERM) fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ops::open_at(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NOATIME | O_NONBLOCK);
+  if (fd < 0 && errno == EPERM) fd = ops::open_at(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   return UniqueFd(fd);
 }
 
@@ -34,7 +35,7 @@ Read read_all(int fd, const struct stat& st, std::size_t limit, std::string& byt
   for (;;) {
     if (got == bytes.size()) bytes.resize(std::max(bytes.size() * 2, kLeastChunk));
     const std::size_t asked = bytes.size() - got;
-    const ssize_t n = ::read(fd, bytes.data() + got, asked);
+    const ssize_t n = ops::read(fd, bytes.data() + got, asked);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Read::FAILED;
     got += static_cast<std::size_t>(n);

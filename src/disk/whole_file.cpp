@@ -122,7 +122,7 @@ UniqueFd open_for_append(const fs::path& target, bool& created) {
 
 bool ends_with_line_end(int fd, off_t size) {
   char last = 0;
-  return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
+  return size == 0 || (ops::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
 }
 
 }  // namespace

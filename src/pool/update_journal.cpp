@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "disk/file_end.hpp"
@@ -101,12 +103,18 @@ FileError code_of(std::string_view name) {
 
 std::filesystem::path journal_path(const Session& s) { return pool_io::pool_path(s.dir, kJournal); }
 
-// The journal on disk; nothing when there is none, or it cannot be read or is not a journal.
-std::optional<UpdateJournal> read_journal(const Session& s) {
+// The journal on disk; nothing when there is none or it is not a journal. One that is there but
+// cannot be read ends the update as the file error of its first write (the records, or the
+// result line alone): taken for none, the unfinished update's lines would stay and be written
+// again after them, and the new journal would forget them.
+std::optional<UpdateJournal> read_journal(Session& s) {
   const auto path = disk::find_any_case(s.dir, kJournal);
   if (!path) return std::nullopt;
   const auto text = disk::read_bytes(*path);
-  return text ? parse_journal(*text) : std::nullopt;
+  if (!text) {
+    detail::file_error(s, s.best_correct > 0 ? FileError::SAVE_BEST : FileError::SAVE_WINDATA);
+  }
+  return parse_journal(*text);
 }
 
 // The lines of `bytes` (each without its line end), or nothing when the last has no line end.
@@ -125,10 +133,17 @@ std::optional<std::vector<std::string_view>> whole_lines(std::string_view bytes)
 
 // True when what `file` would take away is what an update of `period` adds: whole lines, all
 // records of that period in TOP_PICK.FIL, at most one result line of it in WIN.FIL. A journal
-// that does not fit the files (edited by hand, or left from something else) is not followed.
-bool takes_back_only_an_update(const Session& s, const File& file, int period) {
+// that does not fit the files (edited by hand, or left from something else) is not followed. A
+// file that is there but cannot be read is the file error of its write: taken for a missing one,
+// the journal would not be followed and the unfinished update's lines would stay.
+bool takes_back_only_an_update(Session& s, const File& file, int period) {
   if (file.was == File::Was::BYTES) return true;  // put back whole, as it was before the update
-  const auto now = disk::read_bytes(pool_io::pool_path(s.dir, file.name));
+  const auto path = pool_io::pool_path(s.dir, file.name);
+  const auto now = disk::read_bytes(path);
+  std::error_code ec;
+  if (!now && std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+    detail::file_error(s, code_of(file.name));
+  }
   if (!now) return file.was == File::Was::ABSENT;  // nothing there to take away
   const std::size_t from = file.was == File::Was::LENGTH ? file.length : 0;
   if (from > now->size()) return true;  // already shorter: nothing is cut

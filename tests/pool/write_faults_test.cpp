@@ -16,11 +16,12 @@ using test::exit_code_of;
 using test::WriterCase;
 using test::WritersTest;
 
-// Fails the `n`th file operation from now with EIO; `failed` tells which operation that was.
+// Fails the `n`th file operation from now with EIO, reads aside (the table of whole runs fails
+// those); `failed` tells which operation that was.
 struct NthFails {
   NthFails(int n, std::optional<disk::FileOp>& failed) {
     disk::set_file_fault_for_test([n, &failed, count = 0](disk::FileOp op) mutable {
-      if (++count != n) return 0;
+      if (op == disk::FileOp::READ || ++count != n) return 0;
       failed = op;
       return EIO;
     });
@@ -54,11 +55,20 @@ TEST_P(EachFileOperation, FailingEndsAsAFileErrorAndLeavesEveryFileWhole) {
     seen.insert(*failed);
     SCOPED_TRACE("operation " + std::to_string(n) + " failed (" +
                  std::to_string(static_cast<int>(*failed)) + ")");
+    const bool open = *failed == disk::FileOp::OPEN;
+    if (open && code == clean_exit) {
+      // A player file that did not open at the first try opened at the next.
+      EXPECT_EQ(pool_files(), after);
+      continue;
+    }
     EXPECT_EQ(code, 1);
     const std::string said = shown();
     // A save whose old file cannot be opened for writing or whose rename fails has a message of
-    // its own for it; every other end is a file error of a write.
-    EXPECT_TRUE(error_code_written() >= 12 || said.find("FILE DELETE ERROR") != std::string::npos ||
+    // its own for it; a file that cannot be opened is the file error of its read or its write;
+    // every other end is a file error of a write.
+    const int written = error_code_written();
+    EXPECT_TRUE((open ? written > 0 : written >= 12) ||
+                said.find("FILE DELETE ERROR") != std::string::npos ||
                 said.find("FILE RENAME ERROR") != std::string::npos)
         << said;
     for (const auto& [name, text] : pool_files()) {
