@@ -101,14 +101,30 @@ FileError code_of(std::string_view name) {
   return name == kTopPick ? FileError::SAVE_BEST : FileError::SAVE_WINDATA;
 }
 
-std::filesystem::path journal_path(const Session& s) { return pool_io::pool_path(s.dir, kJournal); }
+// The journal is the door's own file, written as "qpool.jnl"; a copy of the folder that changed
+// the case of names gives it in capitals. Those two are looked at, not the whole folder: a listing
+// of a pool of many players costs more than the scoring of a period.
+constexpr std::string_view kJournalInCapitals = "QPOOL.JNL";
+
+std::optional<std::filesystem::path> find_journal(const Session& s) {
+  for (const std::string_view name : {kJournal, kJournalInCapitals}) {
+    const auto path = s.dir / std::string(name);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return path;
+  }
+  return std::nullopt;
+}
+
+std::filesystem::path journal_path(const Session& s) {
+  return find_journal(s).value_or(s.dir / std::string(kJournal));
+}
 
 // The journal on disk; nothing when there is none or it is not a journal. One that is there but
 // cannot be read ends the update as the file error of its first write (the records, or the
 // result line alone): taken for none, the unfinished update's lines would stay and be written
 // again after them, and the new journal would forget them.
 std::optional<UpdateJournal> read_journal(Session& s) {
-  const auto path = disk::find_any_case(s.dir, kJournal);
+  const auto path = find_journal(s);
   if (!path) return std::nullopt;
   const auto text = disk::read_bytes(*path);
   if (!text) {
