@@ -34,7 +34,8 @@ test: build asan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE long
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE long
 
-# The tests that take minutes (label "long", about 6.5 minutes in all, run side by side). In the
+# The tests that take minutes (label "long": idle calls to their end, 1,000 doors killed during saves,
+# every cut of a call, 16 nodes on one pool; about 10 minutes in all, side by side). In the
 # sanitizer build: `cd build-asan && QPOOL_LONG_TESTS=1 ctest -L long`.
 long-test: build
 	cd $(BUILD) && QPOOL_LONG_TESTS=1 ctest --output-on-failure -j $(JOBS) -L long
