@@ -12,10 +12,30 @@ namespace qpool::host {
 
 namespace {
 
+// The length of the padding mark "$<" delay [".digit"] ["*"] ["/"] ">" at `at`, else 0.
+std::size_t padding_at(std::string_view cap, std::size_t at) {
+  if (!cap.substr(at).starts_with("$<")) return 0;
+  std::size_t end = at + 2;
+  const auto digits = [&] {
+    const std::size_t from = end;
+    while (end < cap.size() && cap[end] >= '0' && cap[end] <= '9') ++end;
+    return end > from;
+  };
+  if (!digits()) return 0;
+  if (end < cap.size() && cap[end] == '.') {
+    ++end;
+    digits();
+  }
+  while (end < cap.size() && (cap[end] == '*' || cap[end] == '/')) ++end;
+  return end < cap.size() && cap[end] == '>' ? end + 1 - at : 0;
+}
+
+// Capabilities are read from the database, never put out by tputs, so their padding is left out:
+// a terminal today needs no delay, and the mark written as it stands shows as text.
 std::string string_cap(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-  return value;
+  return without_padding(value);
 }
 
 // A capability with its parameters put in; tparm wants them all, the unused ones as 0.
@@ -103,6 +123,18 @@ int modes_of(TerminalCaps::Colours colours, std::uint8_t attr) {
 }
 
 }  // namespace
+
+std::string without_padding(std::string_view cap) {
+  std::string out;
+  for (std::size_t at = 0; at < cap.size();) {
+    if (const std::size_t mark = padding_at(cap, at)) {
+      at += mark;
+    } else {
+      out += cap[at++];
+    }
+  }
+  return out;
+}
 
 void TerminalCaps::change_attribute(std::uint8_t from, std::uint8_t to, std::string& out) const {
   if (from == to) return;

@@ -5,6 +5,7 @@
 // key strings. Rendering a frame then needs no terminfo call and no global state.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/key_decoder.hpp"
@@ -47,5 +48,8 @@ struct TerminalCaps {
     return cup[static_cast<std::size_t>(row * ScreenFrame::kCols + col)];
   }
 };
+
+// A capability string with its padding marks ("$<5>", "$<2.5*/>") left out, the rest as it is.
+std::string without_padding(std::string_view cap);
 
 }  // namespace qpool::host

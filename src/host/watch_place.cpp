@@ -91,16 +91,16 @@ std::string WatchPlace::check() const {
 }
 
 std::string node_id_of(std::string_view node_text, pid_t pid) {
-  const auto first = node_text.find_first_not_of(' ');
-  const auto last = node_text.find_last_not_of(' ');
+  constexpr std::string_view kBlanks = " \t\r";
+  const auto first = node_text.find_first_not_of(kBlanks);
+  const auto last = node_text.find_last_not_of(kBlanks);
   std::string_view digits = first == std::string_view::npos
                                 ? std::string_view()
                                 : node_text.substr(first, last - first + 1);
-  const bool number =
-      !digits.empty() && digits.size() <= 5 &&
-      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!number) return "pid" + std::to_string(pid);
-  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  const bool number = !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
+  while (number && digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  if (!number || digits.size() > 5) return "pid" + std::to_string(pid);
   return std::string(digits);
 }
 

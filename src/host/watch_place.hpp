@@ -42,8 +42,8 @@ class WatchPlace {
   uid_t uid_;
 };
 
-// The node id of a door: its drop file's node number (digits, at most five, leading zeros and
-// blanks left out), else "pid" and `pid`. A node text of anything else never names a file.
+// The node id of a door: its drop file's whole node number (digits, leading zeros and blanks left
+// out, at most five), else "pid" and `pid`. A node text of anything else never names a file.
 std::string node_id_of(std::string_view node_text, pid_t pid);
 
 }  // namespace qpool::host

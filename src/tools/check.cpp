@@ -5,6 +5,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "disk/files.hpp"
 #include "pool/data/line_rules.hpp"
 #include "pool/data/pool_config_file.hpp"
 #include "pool/data/pool_io.hpp"
@@ -33,9 +34,20 @@ bool is_status_letter(char letter) {
          letter == static_cast<char>(PoolStatus::COMPLETE);
 }
 
+// Blanks after a letter are nothing; anything else after it is never read.
+bool more_than_a_letter(std::string_view line) {
+  return line.size() > 1 && line.find_last_not_of(" \t") > 0;
+}
+
 void check_status(const std::string& file, const PoolConfig& config, Findings& findings) {
   const std::string_view status = pool_io::without_line_end(config.status_line);
-  if (!status.empty() && is_status_letter(status[0])) return;
+  if (!status.empty() && is_status_letter(status[0])) {
+    if (!more_than_a_letter(status)) return;
+    findings.add(file, 1,
+                 "the status " + shown(status) + " holds more than its letter: the door reads " +
+                     "only the " + std::string(1, status[0]));
+    return;
+  }
   findings.add(file, 1,
                (status.empty() ? std::string("no status letter")
                                : "the status " + shown(status) + " is not U, W, L or C") +
@@ -85,6 +97,15 @@ void check_updater(const std::string& file, const PoolConfig& config, Findings& 
                      " characters, more than 33: no caller's name from the BBS is that long, so "
                      "nobody can enter the results");
   }
+}
+
+// The sport letter names the sport in every heading; without one they say POOL DOOR.
+void check_sport(const std::string& file, const PoolConfig& config, Findings& findings) {
+  const std::string_view sport = pool_io::without_line_end(config.sport_line);
+  if (sport.find_first_not_of(" \t") != std::string_view::npos) return;
+  findings.add(file, 4,
+               "no sport letter (F, B or H): every heading of the door says POOL DOOR in place "
+               "of the sport");
 }
 
 }  // namespace
@@ -151,6 +172,17 @@ void check_pool_config(PoolFacts& facts, Findings& findings) {
   check_period(file, *facts.config, findings);
   check_current_schedule(facts, file, findings);
   check_updater(file, *facts.config, findings);
+  check_sport(file, *facts.config, findings);
+}
+
+// A save of a player's picks that did not finish leaves its copy of the player file behind.
+void check_left_files(const PoolFacts& facts, Findings& findings) {
+  const auto hold = disk::find_any_case(facts.dir, "HOLD.FIL");
+  if (!hold) return;
+  findings.whole(hold->filename().string(),
+                 "left by a save of a player's picks that did not finish: the door never reads "
+                 "it, yet it may hold that player's only copy (put it back as the player file "
+                 "it belongs to, or remove it)");
 }
 
 }  // namespace check_parts
@@ -163,6 +195,7 @@ std::vector<Finding> check_pool(const std::filesystem::path& dir) {
   check_parts::check_player_files(facts, findings);
   check_parts::check_win_file(facts, findings);
   check_parts::check_top_pick_file(facts, findings);
+  check_parts::check_left_files(facts, findings);
   return findings.take();
 }
 

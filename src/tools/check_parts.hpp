@@ -54,6 +54,7 @@ void check_schedules(PoolFacts& facts, Findings& findings);
 void check_player_files(const PoolFacts& facts, Findings& findings);
 void check_win_file(const PoolFacts& facts, Findings& findings);
 void check_top_pick_file(const PoolFacts& facts, Findings& findings);
+void check_left_files(const PoolFacts& facts, Findings& findings);
 
 // The marks of a PeriodLine that holds a minus sign (the text after it, without the line end),
 // checked against the games of its period and the marks the line may hold ("12T" or "12TU").
@@ -64,6 +65,9 @@ struct PeriodLineCheck {
   std::string_view what;
   std::string_view allowed;
 };
+// The period before the minus sign of a PeriodLine: a finding when it is no period (and false:
+// the line stands for none) or holds more than digits.
+bool check_line_period(const PeriodLineCheck& check, std::string_view line, Findings& findings);
 void check_marks(const PoolFacts& facts, const PeriodLineCheck& check, std::string_view line,
                  Findings& findings);
 

@@ -43,6 +43,24 @@ std::size_t lines_after_blank(const std::vector<std::string>& lines, std::size_t
 
 }  // namespace
 
+bool check_line_period(const PeriodLineCheck& check, std::string_view line, Findings& findings) {
+  const std::string_view text = line.substr(0, line.find('-'));
+  const int period = period_of_line(line);
+  const std::string what(check.what);
+  if (period < 1) {
+    findings.add(check.file, check.line,
+                 "the period " + shown(text) + " is not a number 1 to 99: the door never takes " +
+                     "this line for a period's " + what + "s");
+    return false;
+  }
+  if (text.find_first_not_of("0123456789") != std::string_view::npos) {
+    findings.add(check.file, check.line,
+                 "the period " + shown(text) + " holds more than digits: the door takes the " +
+                     "line for period " + std::to_string(period));
+  }
+  return true;
+}
+
 void check_marks(const PoolFacts& facts, const PeriodLineCheck& check, std::string_view line,
                  Findings& findings) {
   const std::string_view marks = line.substr(line.find('-') + 1);
@@ -101,6 +119,8 @@ void check_pick_line(const PoolFacts& facts, PlayerFile& file, std::size_t i, Fi
                  "over it");
     return;
   }
+  const PeriodLineCheck check{file.name(), i + 1, "pick", "12T"};
+  if (!check_line_period(check, text, findings)) return;
   const int period = period_of_line(text);
   const auto first = line_of_period(lines, 1, period);
   if (is_line_of_period(text, period) && first && *first != i) {
@@ -116,7 +136,7 @@ void check_pick_line(const PoolFacts& facts, PlayerFile& file, std::size_t i, Fi
                      ": left from an earlier season, they are taken for this player's picks "
                      "when that period opens");
   }
-  check_marks(facts, {file.name(), i + 1, "pick", "12T"}, text, findings);
+  check_marks(facts, check, text, findings);
 }
 
 void check_pick_lines(const PoolFacts& facts, PlayerFile& file, Findings& findings) {
@@ -191,6 +211,8 @@ void check_result_line(const PoolFacts& facts, const WinFile& win, std::size_t i
                  "passes over it");
     return;
   }
+  const PeriodLineCheck check{name, i + 1, "result", "12TU"};
+  if (!check_line_period(check, text, findings)) return;
   const int period = period_of_line(text);
   const auto taken = win.result_line_of(period);
   if (is_line_of_period(text, period) && taken && *taken != i) {
@@ -211,7 +233,7 @@ void check_result_line(const PoolFacts& facts, const WinFile& win, std::size_t i
                        "earlier season (an update that did not finish leaves one only under W)");
     }
   }
-  check_marks(facts, {name, i + 1, "result", "12TU"}, text, findings);
+  check_marks(facts, check, text, findings);
 }
 
 }  // namespace

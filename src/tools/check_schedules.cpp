@@ -59,6 +59,13 @@ void check_text(const std::string& name, std::size_t line, std::string_view what
 void check_team(const std::string& name, std::size_t line, int team, std::string_view text,
                 std::size_t column, Findings& findings) {
   const std::string what = "team " + std::to_string(team);
+  if (text.find_first_not_of(' ') == std::string_view::npos) {
+    findings.add(name, line,
+                 what +
+                     " is empty: the door shows the game with a blank where that team's name "
+                     "goes");
+    return;
+  }
   check_text(name, line, what, text, column, findings);
   if (text.size() <= kTeamWidth) return;
   const std::string over = std::to_string(text.size() - kTeamWidth);

@@ -57,9 +57,10 @@ struct NoStandings {
 
 std::variant<SeasonStandings, NoStandings> season_standings(const std::filesystem::path& dir);
 
-// The standings as plain text, and as a bulletin a BBS shows its callers: code page 437 with the
-// door's colours and box drawing, lines of at most 79 columns each ended by CR LF (no cursor
-// movement, so that a bulletin viewer pages it as it stands), the colours reset at the end.
+// The standings as plain text (in UTF-8, the names' CP437 letters translated), and as a bulletin a
+// BBS shows its callers: code page 437 with the door's colours and box drawing, lines of at most 79
+// columns each ended by CR LF (no cursor movement, so that a bulletin viewer pages it as it
+// stands), the colours reset at the end.
 std::string standings_text(const SeasonStandings& standings);
 std::string standings_bulletin(const SeasonStandings& standings);
 

@@ -185,9 +185,7 @@ void bulletin_pickers(const SeasonStandings& standings, Bulletin& out) {
       [&](int period) { out.row(kNobody, nobody_row(period), width); });
 }
 
-}  // namespace
-
-std::string standings_text(const SeasonStandings& standings) {
+std::string plain_text(const SeasonStandings& standings) {
   std::string text = heading(standings) + "\n" + summary(standings) + "\n";
   if (standings.unfinished_period != 0) text += unfinished_note(standings) + "\n";
   text += "\n" + player_header() + "\n";
@@ -199,6 +197,14 @@ std::string standings_text(const SeasonStandings& standings) {
       standings, [&](const PeriodPicker& p) { text += picker_row(p, false) + "\n"; },
       [&](int period) { text += nobody_row(period) + "\n"; });
   return text;
+}
+
+}  // namespace
+
+// Laid out in CP437, one byte a column, then put in UTF-8 for the sysop's terminal: a name's byte
+// 80h-9Fh is its CP437 letter there, never a C1 control.
+std::string standings_text(const SeasonStandings& standings) {
+  return text::cp437_to_utf8(plain_text(standings));
 }
 
 std::string standings_bulletin(const SeasonStandings& standings) {

@@ -21,6 +21,7 @@
 #include "host/watch_place.hpp"
 #include "pc/bios_keys.hpp"
 #include "pc/keyboard.hpp"
+#include "text/cp437.hpp"
 
 namespace qpool::tools {
 
@@ -112,6 +113,33 @@ std::optional<Attached> attach(const host::WatchPlace& place, const std::string&
 
 void say(const std::string& text) { std::fprintf(stderr, "qpoolctl: %s\n", text.c_str()); }
 
+}  // namespace
+
+std::string shown_on_terminal(std::string_view cp437) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char byte : cp437) {
+    if (byte < 0x20 || byte == 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else if (byte >= 0x80) {
+      text::append_utf8(out, text::kCp437[byte]);
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+std::string node_list_line(std::string_view node, std::string_view caller) {
+  std::string line = "  " + shown_on_terminal(node);
+  if (line.size() < 10) line.append(10 - line.size(), ' ');
+  return line + " " + shown_on_terminal(caller);
+}
+
+namespace {
+
 // The node to watch: the one named, or the only one running; nullopt (and the reason said) else.
 std::optional<Attached> choose_node(const host::WatchPlace& place, const Options& options,
                                     const std::string& pool) {
@@ -131,7 +159,7 @@ std::optional<Attached> choose_node(const host::WatchPlace& place, const Options
   }
   say(std::to_string(running.size()) + " nodes of " + pool + " are running; name one with --node:");
   for (Attached& node : running) {
-    std::fprintf(stderr, "  %-8s %s\n", node.hello.node.c_str(), node.hello.caller.c_str());
+    std::fprintf(stderr, "%s\n", node_list_line(node.hello.node, node.hello.caller).c_str());
     if (node.fd >= 0) ::close(node.fd);
   }
   return std::nullopt;
@@ -264,7 +292,8 @@ int watch_main(std::span<const std::string_view> args) {
   std::optional<Attached> node = choose_node(place, *options, pool.string());
   if (!node) return 1;
   if (node->fd < 0) {
-    say("node " + node->hello.node + " " + node->refused + " (run qpoolctl as the BBS's user)");
+    say("node " + shown_on_terminal(node->hello.node) + " " + shown_on_terminal(node->refused) +
+        " (run qpoolctl as the BBS's user)");
     return 1;
   }
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -275,7 +304,7 @@ int watch_main(std::span<const std::string_view> args) {
   }
   try {
     Session session(std::move(*node), tty);
-    say(session.run());
+    say(shown_on_terminal(session.run()));  // it may name the node as the node named itself
   } catch (const std::runtime_error& failure) {
     say(failure.what());
     return 2;

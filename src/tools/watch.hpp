@@ -18,6 +18,13 @@ namespace qpool::tools {
 
 inline constexpr std::string_view kWatchArguments = "[POOL_DIR] [--node N]";
 
+// A node's text (its id, its caller's name) as it is written to the sysop's terminal: CP437 in
+// UTF-8, a control byte (below 20h, 7Fh) as \xNN, so that a name from a drop file cannot move the
+// cursor, clear the screen or retitle the window, and no byte 80h-9Fh goes out as a C1 control.
+std::string shown_on_terminal(std::string_view cp437);
+// A node's line in the list of running nodes: its id in a column, then its caller.
+std::string node_list_line(std::string_view node, std::string_view caller);
+
 // Exit codes: 0 after a watch that ended (detached, or the call ended), 1 when there is no node
 // to watch (none running, several and no --node, refused), 2 for a wrong command line or no
 // terminal to draw on.

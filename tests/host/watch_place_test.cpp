@@ -100,8 +100,10 @@ TEST(WatchPlace, ListsTheNodesWithASocketThere) {
 
 TEST(NodeId, IsTheDropFilesNodeNumberElseTheProcessId) {
   const std::pair<const char*, const char*> cases[] = {
-      {"1", "1"},    {"  3", "3"},    {"012", "12"},     {"0", "0"},          {"   ", "pid42"},
-      {"", "pid42"}, {"1a", "pid42"}, {"../x", "pid42"}, {"123456", "pid42"}, {"-1", "pid42"},
+      {"1", "1"},           {"  3", "3"},     {"012", "12"},    {"0", "0"},
+      {"   ", "pid42"},     {"", "pid42"},    {"1a", "pid42"},  {"../x", "pid42"},
+      {"123456", "pid42"},  {"-1", "pid42"},  {"1000", "1000"}, {"0001000", "1000"},
+      {"65535\r", "65535"}, {"1 2", "pid42"},
   };
   for (const auto& [text, id] : cases) EXPECT_EQ(node_id_of(text, 42), id) << "\"" << text << "\"";
 }

@@ -130,6 +130,36 @@ TEST(Standings, APeriodNobodyPickedCountsItsGamesAndNamesNobody) {
       << text;
 }
 
+// A name is CP437: the sysop's terminal is shown its characters in UTF-8, so 9Bh is the cent sign
+// and never the one-byte CSI (nor 9Dh an OSC), and the columns still line up.
+TEST(Standings, ShowANamesCp437CharactersInUtf8) {
+  PlayedSeason season;
+  season.write("4.usr",
+               "ED \x9b"
+               "2J\x9d"
+               "0;X\x9c"
+               "FOX \x82\r\n");
+  const std::string text = tools::standings_text(standings_of(season));
+  EXPECT_NE(text.find("    6  ED \u00a2"
+                      "2J\u00a5"
+                      "0;X\u00a3"
+                      "FOX \u00e9" +
+                      std::string(12, ' ') + "     14      0       0%\n"),
+            std::string::npos)
+      << text;
+  std::size_t continuation = 0;
+  for (const unsigned char byte : text) {
+    if (continuation > 0) {
+      ASSERT_EQ(byte & 0xC0, 0x80) << text;
+      --continuation;
+    } else {
+      ASSERT_TRUE(byte < 0x80 || (byte >= 0xC2 && byte <= 0xEF)) << text;
+      continuation = byte < 0x80 ? 0 : byte < 0xE0 ? 1 : 2;
+    }
+  }
+  EXPECT_EQ(continuation, 0u);
+}
+
 // No WIN.FIL yet: every player file has its row, with no games.
 TEST(Standings, BeforeTheFirstUpdateListThePlayersWithNoGames) {
   PlayedSeason season;

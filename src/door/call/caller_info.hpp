@@ -34,6 +34,9 @@ struct CallerInfo {
   std::string connect_speed;
   std::string dte_speed;
   std::string node_text = "   ";
+  // The drop file's node line whole: node_text is cut to the status bar's field, so node 1000
+  // would be named 100 where the node is named to the sysop's tools.
+  std::string node_line;
   std::uint16_t error_corrected = 0;
   std::string logon_time;
   std::int16_t minutes_left = 0;

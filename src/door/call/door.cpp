@@ -122,7 +122,7 @@ pc::LineRequest Door::line_request(std::optional<std::string_view> word1,
       !request.names_handle && caller.connect_speed.find('L') != std::string::npos;
   put_option(door::parse_port_option(word1, word2), request);
   request.com_port = caller.com_port;
-  request.node_text = caller.node_text;
+  request.node_text = caller.node_line.empty() ? caller.node_text : caller.node_line;
   request.caller_name = caller.user_name;
   return request;
 }

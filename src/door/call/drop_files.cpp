@@ -109,6 +109,14 @@ void take_text(LineReader& r, std::string& out, std::size_t width) {
   if (const auto line = r.take()) out = field::text(*line, width);
 }
 
+// The node line: cut for the status bar, kept whole for naming the node.
+void take_node(LineReader& r, CallerInfo& c) {
+  if (const auto line = r.take()) {
+    c.node_text = field::text(*line, CallerWidths::node_text);
+    c.node_line = std::string(*line);
+  }
+}
+
 template <typename T>
 void take_number(LineReader& r, T& out) {
   if (const auto line = r.take()) out = static_cast<T>(field::number(*line, 5));
@@ -153,7 +161,7 @@ void set_graphics(DoorState& state, std::uint16_t color) {
 void read_door_sys_line(LineReader& r, CallerInfo& c, DoorState& s) {
   take_speed_after_com(r, c);
   r.skip(1);  // parity
-  take_text(r, c.node_text, CallerWidths::node_text);
+  take_node(r, c);
   take_text(r, c.dte_speed, CallerWidths::dte_speed);
   take_flag(r, s.local_display_on);
   take_flag(r, c.printer_on);
@@ -224,7 +232,7 @@ void read_callinfo_line(LineReader& r, CallerInfo& c) {
   r.skip(1);
   take_flag(r, c.error_corrected);
   r.skip(2);
-  take_text(r, c.node_text, CallerWidths::node_text);
+  take_node(r, c);
 }
 
 // DOOR32.SYS lines 1 to 3: the comm type, its descriptor and the speed. Type 0 is a local call,
@@ -307,7 +315,7 @@ void read_door32_lines(LineReader& r, CallerInfo& c, DoorState& s, const DropFil
   take_security(r, c);
   take_number(r, c.minutes_left);
   if (const auto line = r.take()) set_graphics(s, door32_colour(*line));
-  take_text(r, c.node_text, CallerWidths::node_text);
+  take_node(r, c);
 }
 
 namespace {

@@ -460,6 +460,7 @@ TEST(Door32Sys, TextsAreCutToTheirWidths) {
   EXPECT_EQ(p.caller.security_text, "12345");
   EXPECT_EQ(p.caller.minutes_left, 32767);  // a caller without a limit keeps a long time
   EXPECT_EQ(p.caller.node_text, "102");
+  EXPECT_EQ(p.caller.node_line, "1024");  // whole, so the node is named 1024 to the sysop's tools
   expect_within_widths(p.caller);
 }
 
