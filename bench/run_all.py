@@ -176,16 +176,27 @@ def scoring():
     text = run("qpool_scoring_bench")
     # "scoring typical players=N seconds=S floor=F ratio=R peak_rss_kb=K", one line a case; the
     # floor's own lines only give the floor.
+    # The time is judged at the largest pool; the small one shows that memory stays flat (its
+    # peak beside the largest pool's, within a quarter of a megabyte).
+    cases = []
     for line in text.strip().splitlines():
         fields = dict(field.split("=", 1) for field in line.split()[2:] if "=" in field)
-        if not line.startswith("scoring ") or "ratio" not in fields:
-            continue
-        case = line.split()[1]
+        if line.startswith("scoring ") and "ratio" in fields:
+            cases.append((line.split()[1], fields))
+    largest = max((int(f["players"]) for _, f in cases), default=0)
+    peaks = {case: int(f["peak_rss_kb"]) for case, f in cases if int(f["players"]) == largest}
+    for case, fields in cases:
+        players = int(fields["players"])
         ratio = float(fields["ratio"])
-        row(f"scoring a period, {fields['players']} players of 15 games ({case})",
-            f"a plain read of every player file: {fields['floor']} s", "within 1.5x",
-            f"{fields['seconds']} s ({ratio:.2f}x), peak {int(fields['peak_rss_kb']) / 1024:.2f} MB",
-            ratio <= 1.5)
+        peak = int(fields["peak_rss_kb"])
+        measured = f"{fields['seconds']} s ({ratio:.2f}x), peak {peak / 1024:.2f} MB"
+        figure = f"scoring a period, {players} players of 15 games ({case})"
+        floor = f"a plain read of every player file: {fields['floor']} s"
+        if players == largest:
+            row(figure, floor, "within 1.5x", measured, ratio <= 1.5)
+        else:
+            flat = case in peaks and abs(peaks[case] - peak) <= 256
+            row(figure, floor, f"memory flat: peak as at {largest} players", measured, flat)
 
 
 def callgrind():
