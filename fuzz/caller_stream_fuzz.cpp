@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "host/caller_stream.hpp"
+#include "telnet_checks.hpp"
 
 namespace {
 
 using qpool::host::CallerStream;
 using qpool::host::CallerStreamSettings;
 using Bytes = std::vector<std::uint8_t>;
-
-void check(bool holds) {
-  if (!holds) std::abort();
-}
+using qpool::fuzz::check;
+using qpool::fuzz::check_answers;
+using qpool::fuzz::marks_compression;
 
 struct Through {
   Bytes door;
@@ -41,18 +41,6 @@ Through through_in_chunks(CallerStreamSettings settings, const std::vector<Bytes
     stream.to_line(chunk, result.line);
   }
   return result;
-}
-
-void check_answers(const Bytes& answers) {
-  check(answers.size() % 3 == 0);
-  for (std::size_t i = 0; i < answers.size(); i += 3) {
-    check(answers[i] == 0xFF && answers[i + 1] >= 0xFB && answers[i + 1] <= 0xFE);
-  }
-}
-
-bool marks_compression(const Bytes& all) {
-  const std::string_view text(reinterpret_cast<const char*>(all.data()), all.size());
-  return text.find("\xFA\x56") != std::string_view::npos;
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 namespace {
 
 constexpr std::size_t kMostBytes = 1 << 20;
-// The simulated time an input may take, well inside the simulated machine's idle limit: a flood
-// read a few bytes a wait can take hours of it.
+// The simulated time an input may take, inside the simulated machine's idle limit (set below): a
+// flood read a few bytes a wait can take hours of it.
 constexpr std::uint64_t kMostMs = 3'600'000;
 // Door output per input stays below the transmit ring, so no send waits on a held line.
 constexpr std::size_t kMostSent = 1500;
@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   qpool::sim::SimMachine machine;
+  machine.clock().set_idle_limit_ms(2 * kMostMs);
   using qpool::pc::Uart16550;
   qpool::sim::SimLine& line = machine.attach_line(
       1, {.chip = o.is_16450 ? Uart16550::Chip::k16450 : Uart16550::Chip::k16550A});

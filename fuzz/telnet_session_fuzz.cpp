@@ -15,10 +15,13 @@
 
 #include "fuzz_support.hpp"
 #include "host/telnet_session.hpp"
+#include "telnet_checks.hpp"
 
 namespace {
 
 using qpool::fuzz::check;
+using qpool::fuzz::check_answers;
+using qpool::fuzz::marks_compression;
 using qpool::host::TelnetSession;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -32,18 +35,6 @@ FromPeer from_peer(const std::vector<Bytes>& chunks) {
   FromPeer result;
   for (const Bytes& chunk : chunks) session.receive(chunk, result.door, result.answers);
   return result;
-}
-
-void check_answers(const Bytes& answers) {
-  check(answers.size() % 3 == 0);
-  for (std::size_t i = 0; i < answers.size(); i += 3) {
-    check(answers[i] == 0xFF && answers[i + 1] >= 0xFB && answers[i + 1] <= 0xFE);
-  }
-}
-
-bool marks_compression(const Bytes& all) {
-  const std::string_view text(reinterpret_cast<const char*>(all.data()), all.size());
-  return text.find("\xFA\x56") != std::string_view::npos;
 }
 
 // The door's bytes as a telnet peer reads them: the NUL or LF after a CR is Enter's tail.
