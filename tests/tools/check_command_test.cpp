@@ -1,7 +1,6 @@
 // qpoolctl check as a command: its exit codes, its command line, the folder it leaves as it
 // found it, and the real program run as a sysop runs it.
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "check_fixture.hpp"
+#include "qpoolctl_run.hpp"
 #include "tools/subcommand.hpp"
 
 namespace qpool::test {
@@ -18,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-  int code;
-  std::string out, err;
-};
+using Ran = ToolRun;  // what qpoolctl, run or called, printed and its exit code
 
 Ran check_with(const std::vector<std::string>& args) {
   std::ostringstream out, err;
@@ -125,25 +122,14 @@ TEST(CheckCommand, LeavesTheFolderAsItFoundIt) {
   }
 }
 
-// The real program, as a sysop runs it in the pool's folder.
-Ran run_qpoolctl(const fs::path& cwd, const std::string& args) {
-  TempDir out;
-  const std::string command = "cd '" + cwd.string() + "' && '" + QPOOLCTL_BINARY + "' " + args +
-                              " >'" + (out / "out").string() + "' 2>'" + (out / "err").string() +
-                              "'";
-  const int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status)) << command;
-  return {WEXITSTATUS(status), out.read("out"), out.read("err")};
-}
-
 TEST(QpoolctlProgram, ChecksThePoolOfTheCurrentFolder) {
   DemoPool pool;
   const auto before = snapshot(pool.dir.path);
-  const Ran clean = run_qpoolctl(pool.dir.path, "check");
+  const Ran clean = run_qpoolctl_in(pool.dir.path, "check");
   EXPECT_EQ(clean.code, 0) << clean.err;
   EXPECT_EQ(clean.out, "");
   pool.dir.write("4.usr", pool.dir.read("2.usr"));
-  const Ran found = run_qpoolctl(pool.dir.path, "check");
+  const Ran found = run_qpoolctl_in(pool.dir.path, "check");
   EXPECT_EQ(found.code, 1);
   EXPECT_EQ(found.out,
             "4.usr:1: the name \"PAT OKAFOR\" is also 2.usr's: a caller of that name is found in "
@@ -156,12 +142,12 @@ TEST(QpoolctlProgram, ChecksThePoolOfTheCurrentFolder) {
 TEST(QpoolctlProgram, ChecksAFolderNamedOnItsCommandLine) {
   DemoPool pool;
   pool.set_line("4.DAT", 2, "Otters Kestrel Hawks");
-  const Ran ran = run_qpoolctl("/", "check '" + pool.dir.path.string() + "'");
+  const Ran ran = run_qpoolctl_in("/", "check '" + pool.dir.path.string() + "'");
   EXPECT_EQ(ran.code, 1);
   EXPECT_EQ(ran.out, pool.dir.path.string() +
                          "/4.DAT:2: no comma between the teams: the door shows the whole line as "
                          "team 1, against no team 2\n");
-  const Ran missing = run_qpoolctl("/", "check /nonexistent-pool");
+  const Ran missing = run_qpoolctl_in("/", "check /nonexistent-pool");
   EXPECT_EQ(missing.code, 2);
   EXPECT_EQ(missing.err,
             "qpoolctl check: cannot read the pool's folder /nonexistent-pool: No such file or "
@@ -175,7 +161,7 @@ TEST(QpoolctlProgram, PrintsItsUsage) {
     bool on_out;
   } cases[] = {{"", 2, false}, {"--help", 0, true}, {"-h", 0, true}, {"frobnicate", 2, false}};
   for (const Case& c : cases) {
-    const Ran ran = run_qpoolctl("/", c.args);
+    const Ran ran = run_qpoolctl_in("/", c.args);
     EXPECT_EQ(ran.code, c.code) << c.args;
     const std::string& usage = c.on_out ? ran.out : ran.err;
     EXPECT_NE(usage.find("usage: qpoolctl SUBCOMMAND [ARGUMENTS]"), std::string::npos) << c.args;
@@ -184,7 +170,7 @@ TEST(QpoolctlProgram, PrintsItsUsage) {
     EXPECT_NE(usage.find("  report what in a pool's files"), std::string::npos) << usage;
     EXPECT_EQ(c.on_out ? ran.err : ran.out, "") << c.args;
   }
-  EXPECT_NE(run_qpoolctl("/", "frobnicate").err.find("qpoolctl: no subcommand \"frobnicate\""),
+  EXPECT_NE(run_qpoolctl_in("/", "frobnicate").err.find("qpoolctl: no subcommand \"frobnicate\""),
             std::string::npos);
 }
 

@@ -4,14 +4,13 @@
 // one who never picked, ties at the top, in the middle and in each period), and what a run of
 // qpoolctl gives.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "qpoolctl_run.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qpool::test {
@@ -67,22 +66,5 @@ struct PlayedSeason {
 
   TempDir dir;
 };
-
-// What the real qpoolctl printed and its exit code.
-struct ToolRun {
-  int code = -1;
-  std::string out, err;
-};
-
-// The real qpoolctl with `args`, in the folder `cwd`.
-inline ToolRun run_qpoolctl_in(const std::filesystem::path& cwd, const std::string& args) {
-  TempDir out;
-  const std::string command = "cd '" + cwd.string() + "' && '" + QPOOLCTL_BINARY + "' " + args +
-                              " >'" + (out / "out").string() + "' 2>'" + (out / "err").string() +
-                              "'";
-  const int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status)) << command;
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.read("out"), out.read("err")};
-}
 
 }  // namespace qpool::test
