@@ -82,5 +82,14 @@ TEST(ParseTopPickRecord, SplitsAtTheLastThreeCommas) {
   EXPECT_FALSE(parse_top_pick_record("\n"));
 }
 
+TEST(ParseTopPickRecord, ShowsAnOlderLinesControlBytesAsBlanks) {
+  const auto record = parse_top_pick_record(
+      "\x1b[2J\x07"
+      "EVE\xff,4,9,75\n");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->name, " [2J EVE\xff");
+  EXPECT_EQ(record->period, "4");
+}
+
 }  // namespace
 }  // namespace qpool

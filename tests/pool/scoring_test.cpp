@@ -70,6 +70,9 @@ TEST(TopPickRecord, IsNamePeriodCountAndPercentWithALineEnd) {
       {"ANN", 3, 9, 12, "ANN,3,9,75\n"},
       {"SMITH, JO", 12, 2, 3, "SMITH, JO,12,2,66\n"},  // a comma in the name is kept
       {"BOB", 99, 15, 15, "BOB,99,15,100\n"},
+      // an older player file's name may hold control bytes: none reaches the record
+      {"\x1b[2JEVE\x7f", 1, 1, 2, " [2JEVE ,1,1,50\n"},
+      {"\xff\x80RIK", 1, 0, 2, "\xff\x80RIK,1,0,0\n"},  // CP437 letters stay
   };
   for (const Case& c : cases) {
     EXPECT_EQ(top_pick_record(c.name, c.period, c.correct, c.games), c.record);

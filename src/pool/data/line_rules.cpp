@@ -86,7 +86,8 @@ std::optional<TopPickRecord> parse_top_pick_record(std::string_view line) {
     commas[i] = at;
     end = at;
   }
-  TopPickRecord record{std::string(line.substr(0, commas[0])),
+  // A line an older door wrote may hold a name's control bytes: they are shown as blanks.
+  TopPickRecord record{text::with_control_bytes_blanked(line.substr(0, commas[0])),
                        std::string(line.substr(commas[0] + 1, commas[1] - commas[0] - 1)),
                        std::string(line.substr(commas[1] + 1, commas[2] - commas[1] - 1)),
                        std::string(line.substr(commas[2] + 1))};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/control_bytes.hpp"
+
 namespace qpool {
 
 int count_correct(std::string_view pick_line, std::string_view result_line) {
@@ -23,9 +25,12 @@ int pick_percentage(int correct, int game_count) {
   return correct * 100 / game_count;
 }
 
+// A player file written before its name's control bytes were blanked at the drop file still
+// holds them; the record every caller's top picks show gets blanks instead.
 std::string top_pick_record(std::string_view name, int period, int correct, int game_count) {
-  return std::string(name) + "," + std::to_string(period) + "," + std::to_string(correct) + "," +
-         std::to_string(pick_percentage(correct, game_count)) + "\n";
+  return text::with_control_bytes_blanked(name) + "," + std::to_string(period) + "," +
+         std::to_string(correct) + "," + std::to_string(pick_percentage(correct, game_count)) +
+         "\n";
 }
 
 std::string win_record(std::string_view result_line) {
