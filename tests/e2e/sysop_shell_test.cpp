@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_wait.hpp"
 #include "support/drop_file_text.hpp"
 #include "support/temp_dir.hpp"
 
@@ -48,14 +50,15 @@ std::optional<std::string> tmux(const std::vector<std::string>& args) {
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, "tmux", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (spawned == 0) waitpid(pid, &status, 0);
+  // A tmux that stops answering fails the test rather than holding it up to ctest's limit.
+  std::optional<int> status;
+  if (spawned == 0) status = wait_status_within(pid, 20s);
   std::string text;
   std::rewind(out);
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
   std::fclose(out);
-  if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
   return text;
 }
 

@@ -4,13 +4,18 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <optional>
+
 #include "disk/file_lock.hpp"
 #include "disk/whole_file.hpp"
 #include "processes.hpp"
+#include "support/child_wait.hpp"
 #include "writers_fixture.hpp"
 
 namespace qpool {
 namespace {
+
+using namespace std::chrono_literals;
 
 using test::exit_code_of;
 using test::WriterCase;
@@ -92,9 +97,8 @@ class StoppedHolder : public PoolLockTest {
       });
       return test::save_picks_as(dir.path, "FIRST", "4-11\n");
     });
-    int status = 0;
-    ASSERT_EQ(waitpid(holder_, &status, WUNTRACED), holder_);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    const std::optional<int> status = test::wait_status_within(holder_, 10s, WUNTRACED);
+    ASSERT_TRUE(status && WIFSTOPPED(*status)) << "the holder never stopped in its save";
   }
   void TearDown() override {
     if (holder_ > 0) {

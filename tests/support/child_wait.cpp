@@ -8,12 +8,12 @@
 
 namespace qpool::test {
 
-std::optional<int> wait_status_within(pid_t pid, std::chrono::milliseconds within) {
+std::optional<int> wait_status_within(pid_t pid, std::chrono::milliseconds within, int options) {
   const auto deadline = std::chrono::steady_clock::now() + within;
   auto pause = std::chrono::milliseconds(1);
   for (;;) {
     int status = 0;
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    const pid_t ended = waitpid(pid, &status, WNOHANG | options);
     if (ended == pid) return status;
     if (ended < 0 && errno != EINTR) return std::nullopt;  // not our child, or reaped already
     if (std::chrono::steady_clock::now() >= deadline) break;

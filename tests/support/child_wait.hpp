@@ -8,9 +8,9 @@
 
 namespace qpool::test {
 
-// The wait status of `pid` once it ends, or nothing when it had not ended within `within` (it is
-// then killed with SIGKILL and reaped).
-std::optional<int> wait_status_within(pid_t pid, std::chrono::milliseconds within);
+// The wait status of `pid` once it ends (or stops, with `options` WUNTRACED), or nothing when it
+// had not within `within` (it is then killed with SIGKILL and reaped).
+std::optional<int> wait_status_within(pid_t pid, std::chrono::milliseconds within, int options = 0);
 
 // The exit code of `pid`, or -1 when it did not exit by itself within `within`.
 int exit_code_within(pid_t pid, std::chrono::milliseconds within);
