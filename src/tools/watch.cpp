@@ -174,6 +174,7 @@ class Session {
     notice("watching node " + node_.hello.node + " (" + node_.hello.caller +
            "): Ctrl-] leaves, the call goes on");
     take_frames();
+    draw_if_owed();
   }
   ~Session() { ::close(node_.fd); }
 
@@ -190,28 +191,50 @@ class Session {
   }
 
  private:
+  // A turn's share of the node's bytes: many screens' worth, yet bounded, so that a node that
+  // never stops sending still leaves the sysop's keys their turn. What is left waits in the
+  // socket; the loop's poll finds it there again on the next turn.
+  static constexpr int kReadsPerTurn = 64;
+  static constexpr std::size_t kReadSize = 16384;
+
+  // The node's bytes as they come, each read's frames taken at once (so that no more than a
+  // read and a frame not yet whole are held), and the screen drawn once for the turn.
   void read_node() {
-    char buffer[16384];
-    for (;;) {
-      const ssize_t n = ::recv(node_.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-      if (n <= 0) {
-        if (ended_.empty()) ended_ = "the call on node " + node_.hello.node + " has ended";
-        return;
-      }
-      node_.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    for (int reads = 0; reads < kReadsPerTurn && ended_.empty(); ++reads) {
+      if (!read_once()) break;
     }
-    take_frames();
+    draw_if_owed();
   }
 
+  // One read of the node's socket and its frames; false when it has nothing more now.
+  bool read_once() {
+    char buffer[kReadSize];
+    ssize_t n;
+    do {
+      n = ::recv(node_.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (n <= 0) {
+      if (ended_.empty()) ended_ = "the call on node " + node_.hello.node + " has ended";
+      return false;
+    }
+    node_.reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    take_frames();
+    return true;
+  }
+
+  // The whole frames read so far: of many screens only the newest is drawn, and a notice among
+  // them is put up over it.
   void take_frames() {
     while (const auto frame = node_.reader.next()) {
       if (frame->type == watch::FrameType::SCREEN) {
-        if (const auto screen = watch::decode_screen(frame->payload)) screen_ = *screen;
-        draw();
+        if (const auto screen = watch::decode_screen(frame->payload)) {
+          screen_ = *screen;
+          draw_owed_ = true;
+        }
       } else if (frame->type == watch::FrameType::NOTICE) {
-        notice(frame->payload);
+        put_notice(frame->payload);
+        draw_owed_ = true;
       }
     }
     if (node_.reader.bad()) ended_ = "node " + node_.hello.node + " sent " + node_.reader.error();
@@ -242,13 +265,22 @@ class Session {
 
   // A line over the status bar for a few seconds; "" takes it away.
   void notice(const std::string& text) {
-    notice_ = text.substr(0, ScreenFrame::kCols);
-    notice_until_ = text.empty() ? 0 : clock_.now_ms() + kNoticeMs;
-    if (notice_until_ != 0) clock_.loop().wake_at(notice_until_);
+    put_notice(text);
     draw();
   }
 
+  void put_notice(const std::string& text) {
+    notice_ = text.substr(0, ScreenFrame::kCols);
+    notice_until_ = text.empty() ? 0 : clock_.now_ms() + kNoticeMs;
+    if (notice_until_ != 0) clock_.loop().wake_at(notice_until_);
+  }
+
+  void draw_if_owed() {
+    if (draw_owed_) draw();
+  }
+
   void draw() {
+    draw_owed_ = false;
     ScreenFrame shown = screen_;
     if (!notice_.empty()) {
       for (int col = 0; col < ScreenFrame::kCols; ++col) {
@@ -266,6 +298,7 @@ class Session {
   ScreenFrame screen_;
   std::string notice_;
   std::uint64_t notice_until_ = 0;
+  bool draw_owed_ = false;  // frames came that are not drawn yet
   std::string ended_;
 };
 
