@@ -4,6 +4,7 @@
 #include "disk/text_file.hpp"
 #include "disk/whole_file.hpp"
 #include "pool/data/player_file.hpp"
+#include "pool/data/pool_config_file.hpp"
 #include "pool/data/pool_io.hpp"
 #include "pool/pool_detail.hpp"
 #include "text/decimal.hpp"
@@ -93,6 +94,65 @@ void write_player_file(Session& s, const std::filesystem::path& target, const st
   }
 }
 
+// Whether the period the caller picked for is open still. POOL.CFG was read at the start of the
+// call; since then the sysop may have closed the period (W) or locked the pool, or another node's
+// results update may have scored it and opened the next: picks saved then would be counted with
+// the results known, or after them. Read again under the lock; one that cannot be read now
+// leaves the period as the start of the call found it.
+bool period_still_open(const Session& s) {
+  const ReadResult<PoolConfig> now = read_pool_config(s.dir);
+  if (!now) return true;
+  return now->status_letter() == 'U' && now->current_period <= s.config.current_period;
+}
+
+// Told once the lock is let go, so that no other node waits while the caller reads it: on the
+// prompt row, or on a line of its own for a caller without ANSI.
+constexpr std::int16_t kPromptRow = 23;
+constexpr std::string_view kPeriodClosedText =
+    "The period closed while you were in the pool: your new picks were not saved.";
+
+void tell_period_closed(Session& s) {
+  door::Door& door = s.door;
+  if (door.state().ansi_enabled != 0) {
+    door.door_clear_line(kPromptRow);
+  } else {
+    door.door_newline();
+  }
+  door.door_puts(kPeriodClosedText);
+  door.pause_seconds(3);
+}
+
+enum class Saved { AS_PICKED, PERIOD_CLOSED };
+
+Saved save_under_lock(Session& s) {
+  // Not had, the lock ends the save as the error of the file it writes: the player file.
+  PoolLockGuard guard(s, FileError::SAVEPICKS_WRITE);
+  if (s.player.player_is_new == 'Y') claim_player_file(s);
+  const auto existing = disk::find_any_case(s.dir, s.player.OLDUSER);
+  const std::filesystem::path target = existing ? *existing : s.dir / s.player.OLDUSER;
+  std::vector<std::string> lines;
+  std::optional<std::string> old_bytes;
+  if (existing) {
+    auto read = pool_io::read_all_lines(target);
+    old_bytes = disk::read_bytes(target);
+    if (!read || !old_bytes) detail::file_error(s, FileError::SAVEPICKS_READ);
+    lines = std::move(*read);
+  }
+  std::string text = disk::to_dos_text(detail::join_lines(new_player_lines(s, lines)));
+  if (old_bytes && *old_bytes == text) return Saved::AS_PICKED;  // the file is left as it is
+  Saved saved = Saved::AS_PICKED;
+  if (s.player.has_picks == 'Y' && !period_still_open(s)) {
+    // The picks are dropped from the save; a new caller still gets his file.
+    saved = Saved::PERIOD_CLOSED;
+    s.player.has_picks = 'N';
+    s.player.pick_line.clear();
+    text = disk::to_dos_text(detail::join_lines(new_player_lines(s, lines)));
+    if (old_bytes && *old_bytes == text) return saved;
+  }
+  write_player_file(s, target, text);
+  return saved;
+}
+
 }  // namespace
 
 void IS_PLAYER_NEW(Session& s) {
@@ -135,22 +195,7 @@ void GET_PICK(Session& s) {
 
 void SAVEPICKS(Session& s) {
   detail::end_if_call_ended(s);
-  // Not had, the lock ends the save as the error of the file it writes: the player file.
-  PoolLockGuard guard(s, FileError::SAVEPICKS_WRITE);
-  if (s.player.player_is_new == 'Y') claim_player_file(s);
-  const auto existing = disk::find_any_case(s.dir, s.player.OLDUSER);
-  const std::filesystem::path target = existing ? *existing : s.dir / s.player.OLDUSER;
-  std::vector<std::string> lines;
-  std::optional<std::string> old_bytes;
-  if (existing) {
-    auto read = pool_io::read_all_lines(target);
-    old_bytes = disk::read_bytes(target);
-    if (!read || !old_bytes) detail::file_error(s, FileError::SAVEPICKS_READ);
-    lines = std::move(*read);
-  }
-  const std::string text = disk::to_dos_text(detail::join_lines(new_player_lines(s, lines)));
-  if (old_bytes && *old_bytes == text) return;  // nothing changes: the file is left as it is
-  write_player_file(s, target, text);
+  if (save_under_lock(s) == Saved::PERIOD_CLOSED) tell_period_closed(s);
 }
 
 }  // namespace qpool

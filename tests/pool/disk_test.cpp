@@ -95,6 +95,7 @@ class Disk : public PoolTest {
 };
 
 TEST_F(Disk, AFullDiskDamagesNoPlayerFile) {
+  pool_cfg("U", 4);  // the period open, as a save finds it
   fill_disk();
   for (auto writer : {&Disk::save_changed_picks, &Disk::save_new_player}) {
     s.player = PlayerState{};

@@ -90,6 +90,51 @@ TEST_F(PlayerSave, QuittingWithoutChangesLeavesTheFileAsItWas) {
   }
 }
 
+// POOL.CFG is read again at the save: the sysop may have closed the period, or another node's
+// update scored it, while the caller was in the pool.
+TEST_F(PlayerSave, PicksOfAPeriodClosedMeanwhileAreNotSaved) {
+  const std::string told = "your new picks were not saved";
+  struct Case {
+    std::string status;
+    int period;
+    bool saved;
+  } cases[] = {
+      {"U", 4, true},   // still open
+      {"W", 4, false},  // closed by the sysop, awaiting its results
+      {"L", 4, false},  // the pool locked
+      {"U", 5, false},  // scored by another node, the next period open
+      {"C", 5, false},  // scored, and the season over
+  };
+  for (const Case& c : cases) {
+    pool_cfg(c.status, c.period);
+    player(0, "ME\r\n3-11\r\n4-22\r\n");
+    start("ME");
+    confirm("4-1T\n");
+    sent();
+    SAVEPICKS(s);
+    const std::string label = c.status + " " + std::to_string(c.period);
+    EXPECT_EQ(dir.read("0.usr"), c.saved ? "ME\r\n3-11\r\n4-1T\r\n" : "ME\r\n3-11\r\n4-22\r\n")
+        << label;
+    EXPECT_EQ(sent().find(told) != std::string::npos, !c.saved) << label;
+    // A new caller still gets his file, without the picks.
+    std::filesystem::remove(dir.path / "1.usr");
+    start("NEW ONE");
+    confirm("4-1T\n");
+    SAVEPICKS(s);
+    EXPECT_EQ(dir.read("1.usr"), c.saved ? "NEW ONE\r\n4-1T\r\n" : "NEW ONE\r\n") << label;
+  }
+}
+
+TEST_F(PlayerSave, APeriodClosedMeanwhileSaysNothingWhenThePicksAreAsSaved) {
+  pool_cfg("W", 4);
+  player(0, "ME\r\n4-22\r\n");
+  start("ME");
+  sent();
+  SAVEPICKS(s);
+  EXPECT_EQ(dir.read("0.usr"), "ME\r\n4-22\r\n");
+  EXPECT_EQ(sent().find("not saved"), std::string::npos);
+}
+
 TEST_F(PlayerSave, PicksTakenBackAreNeverWrittenOverTheStoredLine) {
   player(0, "ME\r\n4-12\r\n");
   start("ME");

@@ -125,8 +125,8 @@ TEST_F(StoppedHolder, TheSaveWaitsForItAndBothCallersKeepTheirOwnFile) {
   EXPECT_GE(sim.machine.clock().now_ms(), 30'000u);
   EXPECT_NE(sent().find(kBusy), std::string::npos);
   EXPECT_EQ(sim.machine.row_text(23).find_first_not_of(' '), std::string::npos);  // cleared
-  EXPECT_EQ(dir.read("1.usr"), "FIRST\r\n4-11\r\n");
-  EXPECT_EQ(dir.read("2.usr"), "SECOND\r\n4-22\r\n");
+  EXPECT_EQ(dir.read("2.usr"), "FIRST\r\n4-11\r\n");
+  EXPECT_EQ(dir.read("3.usr"), "SECOND\r\n4-22\r\n");
   EXPECT_TRUE(temp_files().empty());
 }
 
@@ -135,10 +135,10 @@ TEST_F(StoppedHolder, ASaveThatCannotWaitLongerWritesNothingAndTheHolderEndsWhol
   EXPECT_EQ(exit_code_of([&] { SAVEPICKS(s); }), 1);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(error_code_written(), 13);
-  EXPECT_FALSE(dir.has("1.usr"));
-  EXPECT_EQ(resume_holder(), 0);
-  EXPECT_EQ(dir.read("1.usr"), "FIRST\r\n4-11\r\n");
   EXPECT_FALSE(dir.has("2.usr"));
+  EXPECT_EQ(resume_holder(), 0);
+  EXPECT_EQ(dir.read("2.usr"), "FIRST\r\n4-11\r\n");
+  EXPECT_FALSE(dir.has("3.usr"));
   EXPECT_TRUE(temp_files().empty());
 }
 

@@ -106,7 +106,7 @@ struct ProtectedCase {
 const ProtectedCase kProtected[] = {
     {"PoolCfg", "POOL.CFG", &WritersTest::save_config, 12, ""},
     {"PoolCfgAtTheUpdate", "POOL.CFG", &WritersTest::update_results, 12, ""},
-    {"PlayerFileLineAdded", "0.usr", &WritersTest::save_added_picks, 13, ""},
+    {"PlayerFileLineAdded", "1.usr", &WritersTest::save_added_picks, 13, ""},
     {"PlayerFileLineReplaced", "0.usr", &WritersTest::save_changed_picks, 0, "FILE DELETE ERROR"},
     {"TopPickFil", "top_pick.fil", &WritersTest::update_results, 15, ""},
     {"WinFil", "win.fil", &WritersTest::update_results, 16, ""},

@@ -11,10 +11,11 @@ namespace qpool::test {
 class WritersTest : public PoolTest {
  protected:
   WritersTest() {
-    pool_cfg("W", 4);
+    pool_cfg("U", 4);  // open: a save checks that the period it picks for still is
     schedule(4, 2);
     schedule(5, 2);
     dir.write("0.usr", "ME\r\n3-12\r\n4-11\r\n");
+    dir.write("1.usr", "YOU\r\n3-21\r\n");
     dir.write("win.fil", "3-12\r\n");
     dir.write("top_pick.fil", "ME,3,2,100\r\n");
     s.config.current_period = 4;
@@ -23,11 +24,8 @@ class WritersTest : public PoolTest {
  public:
   // A known caller changes the picks of a period in the file: the line is replaced.
   static void save_changed_picks(Session& s) { save_picks(s, "ME", "4-22\n"); }
-  // A known caller saves picks of a period the file has no line for: the line is added.
-  static void save_added_picks(Session& s) {
-    s.config.current_period = 5;
-    save_picks(s, "ME", "5-22\n");
-  }
+  // A known caller saves picks of a period his file has no line for: the line is added.
+  static void save_added_picks(Session& s) { save_picks(s, "YOU", "4-22\n"); }
   // A new caller's first save: a new player file.
   static void save_new_player(Session& s) { save_picks(s, "NEW ONE", "4-22\n"); }
   // The results of period 4: a record, the result line and the new POOL.CFG.
@@ -41,10 +39,10 @@ class WritersTest : public PoolTest {
     s.config.period_text = "5\n";
     SAVE_CONFIG(s);
   }
-  // POOL.CFG alone written back.
+  // POOL.CFG alone written back: the period closed.
   static void save_config(Session& s) {
     READ_POOL_CFG(s);
-    s.config.status_line = "U\n";
+    s.config.status_line = "W\n";
     SAVE_CONFIG(s);
   }
 
