@@ -77,6 +77,26 @@ std::string run_lock_refusal(const RunLock& lock) {
          system_error_text(lock.error()) + "), so nothing tells whether a call is running";
 }
 
+// A results update's journal says, on its second line, "PERIOD n": the period it scores. The
+// door takes back an update of the period POOL.CFG still holds; one of an earlier period finished
+// (it was killed between opening the next period and removing its journal) and the door passes
+// it over, so it does not hold the season back. A journal that cannot be read counts as
+// unfinished.
+bool journal_unfinished(const fs::path& dir, int current_period) {
+  const std::optional<fs::path> path = disk::find_any_case(dir, kJournal);
+  if (!path) return false;
+  const std::optional<std::string> text = disk::read_bytes(*path);
+  if (!text) return true;
+  const std::size_t line_2 = text->find('\n');
+  constexpr std::string_view kPeriod = "PERIOD ";
+  if (line_2 == std::string::npos || text->compare(line_2 + 1, kPeriod.size(), kPeriod) != 0) {
+    return true;
+  }
+  const std::string_view number = std::string_view(*text).substr(line_2 + 1 + kPeriod.size());
+  if (number.empty() || number[0] < '0' || number[0] > '9') return true;
+  return text::leading_decimal(number) >= current_period;
+}
+
 Failure state_refusal(const fs::path& dir) {
   const ReadResult<PoolConfig> config = read_pool_config(dir);
   if (!config && config.error().kind == ReadError::Kind::MISSING) {
@@ -89,7 +109,7 @@ Failure state_refusal(const fs::path& dir) {
            (status == '\0' ? std::string("empty") : std::string(1, status)) +
            ": a new season starts once the season is over (C) or the door is locked (L)";
   }
-  if (exists_any_case(dir, kJournal)) {
+  if (journal_unfinished(dir, config->current_period)) {
     return std::string(kJournal) +
            " holds a results update that did not finish: let the updater run the update again "
            "first";

@@ -74,6 +74,15 @@ TEST_F(NewSeason, PutsTheSeasonAwayAndOpensTheNextAtPeriodOne) {
 
 // Only the first two lines change: the updater's and the sport's, and any after them, stay as
 // the sysop wrote them, their line ends included.
+// An update killed after it opened the next period (here the season's end) and before it
+// removed its journal had finished: its journal does not hold the season back.
+TEST_F(NewSeason, AJournalOfAnUpdateThatFinishedDoesNotHoldTheSeasonBack) {
+  season.write("qpool.jnl", "QPOOL UPDATE JOURNAL\nPERIOD 4\nwin.fil LENGTH 0\n");
+  const tools::NewSeasonResult result = start();
+  EXPECT_EQ(result.code, 0) << result.message;
+  EXPECT_EQ(season.read("POOL.CFG"), "L\r\n1\r\nPAT UPDATER\r\nF\r\n");
+}
+
 TEST_F(NewSeason, KeepsTheOtherLinesOfPoolCfgByteForByte) {
   struct Case {
     std::string before, after;
@@ -205,6 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "door is locked (L)"},
         Refusal{"WithAnUpdateJournal",
                 [](PlayedSeason& p, RunLock&) { p.write("QPOOL.JNL", "QPOOL UPDATE JOURNAL\n"); },
+                "qpool.jnl holds a results update that did not finish: let the updater run the "
+                "update again first"},
+        Refusal{"WithAnUpdateJournalOfThePeriodPoolCfgHolds",
+                [](PlayedSeason& p, RunLock&) {
+                  p.write("qpool.jnl", "QPOOL UPDATE JOURNAL\nPERIOD 5\nwin.fil LENGTH 0\n");
+                },
                 "qpool.jnl holds a results update that did not finish: let the updater run the "
                 "update again first"},
         Refusal{"WithHoldFil",
