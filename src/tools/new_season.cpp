@@ -236,7 +236,9 @@ Failure config_written(const fs::path& dir, const fs::path& season, std::string_
 }
 
 // The names of the season's own files in the pool's folder: the schedules, the player files and
-// WIN.FIL, in any case, as the door finds them.
+// WIN.FIL, in any case, as the door finds them; and the journal of the season's last update when
+// it was left behind (one that did not finish has stopped the new season before this), so that
+// the new season's POOL.CFG never meets it.
 std::vector<std::string> season_file_names(const fs::path& dir) {
   std::vector<std::string> names;
   for (std::string_view suffix : {".DAT", ".usr"}) {
@@ -247,7 +249,9 @@ std::vector<std::string> season_file_names(const fs::path& dir) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (text::equal_without_case(name, kWinFileName)) names.push_back(name);
+    if (text::equal_without_case(name, kWinFileName) || text::equal_without_case(name, kJournal)) {
+      names.push_back(name);
+    }
   }
   return names;
 }

@@ -81,6 +81,11 @@ TEST_F(NewSeason, AJournalOfAnUpdateThatFinishedDoesNotHoldTheSeasonBack) {
   const tools::NewSeasonResult result = start();
   EXPECT_EQ(result.code, 0) << result.message;
   EXPECT_EQ(season.read("POOL.CFG"), "L\r\n1\r\nPAT UPDATER\r\nF\r\n");
+  // Put away with its season: the new season's POOL.CFG never meets it.
+  EXPECT_FALSE(fs::exists(season.path() / "qpool.jnl"));
+  EXPECT_EQ(season.read("season-1/qpool.jnl"),
+            "QPOOL UPDATE JOURNAL\nPERIOD 4\nwin.fil LENGTH 0\n");
+  EXPECT_EQ(start().code, 1) << "nothing is left to put away";
 }
 
 TEST_F(NewSeason, KeepsTheOtherLinesOfPoolCfgByteForByte) {
