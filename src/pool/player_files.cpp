@@ -105,21 +105,13 @@ bool period_still_open(const Session& s) {
   return now->status_letter() == 'U' && now->current_period <= s.config.current_period;
 }
 
-// Told once the lock is let go, so that no other node waits while the caller reads it: on the
-// prompt row, or on a line of its own for a caller without ANSI.
-constexpr std::int16_t kPromptRow = 23;
+// Told once the lock is let go, so that no other node waits while the caller reads it.
 constexpr std::string_view kPeriodClosedText =
     "The period closed while you were in the pool: your new picks were not saved.";
 
 void tell_period_closed(Session& s) {
-  door::Door& door = s.door;
-  if (door.state().ansi_enabled != 0) {
-    door.door_clear_line(kPromptRow);
-  } else {
-    door.door_newline();
-  }
-  door.door_puts(kPeriodClosedText);
-  door.pause_seconds(3);
+  detail::show_on_prompt_row(s.door, kPeriodClosedText);
+  s.door.pause_seconds(3);
 }
 
 enum class Saved { AS_PICKED, PERIOD_CLOSED };
@@ -138,7 +130,10 @@ Saved save_under_lock(Session& s) {
     if (!read || !old_bytes) detail::file_error(s, FileError::SAVEPICKS_READ);
     lines = std::move(*read);
   }
-  std::string text = disk::to_dos_text(detail::join_lines(new_player_lines(s, lines)));
+  const auto new_text = [&] {
+    return disk::to_dos_text(detail::join_lines(new_player_lines(s, lines)));
+  };
+  std::string text = new_text();
   if (old_bytes && *old_bytes == text) return Saved::AS_PICKED;  // the file is left as it is
   Saved saved = Saved::AS_PICKED;
   if (s.player.has_picks == 'Y' && !period_still_open(s)) {
@@ -146,7 +141,7 @@ Saved save_under_lock(Session& s) {
     saved = Saved::PERIOD_CLOSED;
     s.player.has_picks = 'N';
     s.player.pick_line.clear();
-    text = disk::to_dos_text(detail::join_lines(new_player_lines(s, lines)));
+    text = new_text();
     if (old_bytes && *old_bytes == text) return saved;
   }
   write_player_file(s, target, text);

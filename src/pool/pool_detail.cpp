@@ -21,26 +21,9 @@ constexpr unsigned kPoolLockLastRetryMs = 20;
 // The line the caller sees while another node holds the lock, once the wait is long enough to
 // notice: the usual wait of a few milliseconds shows nothing.
 constexpr std::uint64_t kBusyAfterMs = 500;
-constexpr std::int16_t kBusyRow = 23;
+// The row of the screens' prompts, where the door's short words to the caller go.
+constexpr std::int16_t kPromptRow = 23;
 constexpr std::string_view kBusyText = "The pool is busy, please wait...";
-
-// The busy line goes on the prompt row, or on a line of its own for a caller without ANSI.
-void show_busy(door::Door& door) {
-  if (door.state().ansi_enabled != 0) {
-    door.door_clear_line(kBusyRow);
-  } else {
-    door.door_newline();
-  }
-  door.door_puts(kBusyText);
-}
-
-void clear_busy(door::Door& door) {
-  if (door.state().ansi_enabled != 0) {
-    door.door_clear_line(kBusyRow);
-  } else {
-    door.door_newline();
-  }
-}
 
 [[noreturn]] void lock_not_had(Session& s, FileError code) {
   const std::string lock_file = (s.dir / PoolLock::kFileName).string();
@@ -65,7 +48,7 @@ void lock_pool(Session& s, FileError code) {
   unsigned retry_ms = kPoolLockFirstRetryMs;
   const bool held = s.lock.acquire(s.dir, [&] {
     if (!busy_shown && pc.clock().now_ms() - start >= kBusyAfterMs) {
-      show_busy(door);
+      detail::show_on_prompt_row(door, kBusyText);
       busy_shown = true;
     }
     pc.delay_ms(retry_ms);
@@ -73,7 +56,7 @@ void lock_pool(Session& s, FileError code) {
     detail::end_if_call_ended(s);
     return pc.clock().now_ms() - start < kPoolLockPatienceMs;
   });
-  if (busy_shown) clear_busy(door);
+  if (busy_shown) detail::show_on_prompt_row(door, "");
   if (!held) lock_not_had(s, code);
   disk::remove_leftover_temp_files(s.dir);
 }
@@ -91,6 +74,15 @@ void end_if_call_ended(Session& s) {
 void file_error(Session& s, FileError code) {
   unlock_pool(s);
   REPORT_FILE_ERROR(s.door, code, s.dir);
+}
+
+void show_on_prompt_row(door::Door& door, std::string_view text) {
+  if (door.state().ansi_enabled != 0) {
+    door.door_clear_line(kPromptRow);
+  } else {
+    door.door_newline();
+  }
+  if (!text.empty()) door.door_puts(text);
 }
 
 std::string join_lines(const std::vector<std::string>& lines) {

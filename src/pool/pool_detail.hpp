@@ -22,6 +22,10 @@ T read_or_file_error(Session& s, ReadResult<T> read, FileError code) {
   return std::move(*read);
 }
 
+// A line for the caller on the prompt row, or on a line of its own for a caller without ANSI;
+// "" clears the row.
+void show_on_prompt_row(door::Door& door, std::string_view text);
+
 // Lines joined into a file's text; every line but the last gets a line end if it has none, so
 // that no two lines ever run together.
 std::string join_lines(const std::vector<std::string>& lines);

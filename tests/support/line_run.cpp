@@ -131,7 +131,14 @@ void LineRun::start_at_handle(const LineOptions& options, int door_end) {
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    dup2(door_end, options.handle);  // open across the exec, as the BBS leaves it
+    // Open across the exec, as the BBS leaves it. A socket that already has the handle's number
+    // (calls started side by side take many descriptors) keeps its close-on-exec flag through a
+    // dup2 onto itself, so the flag is taken off by hand.
+    if (door_end == options.handle) {
+      fcntl(door_end, F_SETFD, 0);
+    } else {
+      dup2(door_end, options.handle);
+    }
     child.exec();
   }
   ::close(err);
