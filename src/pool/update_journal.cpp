@@ -10,6 +10,7 @@
 #include "disk/files.hpp"
 #include "disk/read_file.hpp"
 #include "disk/whole_file.hpp"
+#include "pool/data/journal_heading.hpp"
 #include "pool/data/pool_io.hpp"
 #include "pool/data/top_pick_list.hpp"
 #include "pool/data/win_file.hpp"
@@ -22,8 +23,7 @@ namespace {
 
 using File = UpdateJournal::File;
 
-constexpr std::string_view kHeading = "QPOOL UPDATE JOURNAL";
-constexpr std::string_view kJournal = "qpool.jnl";
+constexpr std::string_view kJournal = kJournalFileName;
 constexpr std::string_view kTopPick = kTopPickFileName;
 constexpr std::string_view kWin = kWinFileName;
 
@@ -227,20 +227,18 @@ std::string file_line(const File& file) {
 }  // namespace
 
 std::string journal_text(const UpdateJournal& journal) {
-  std::string text = std::string(kHeading) + "\nPERIOD " + std::to_string(journal.period) + "\n";
+  std::string text =
+      std::string(kJournalHeading) + "\nPERIOD " + std::to_string(journal.period) + "\n";
   for (const File& file : journal.files) text += file_line(file);
   return text;
 }
 
 std::optional<UpdateJournal> parse_journal(std::string_view text) {
-  Reader reader(text);
-  const auto heading = reader.line();
-  const auto period_line = reader.line();
-  if (heading != kHeading || !period_line || !period_line->starts_with("PERIOD ")) {
-    return std::nullopt;
-  }
-  const auto period = number_of<int>(period_line->substr(7));
+  const std::optional<int> period = journal_period(text);
   if (!period) return std::nullopt;
+  Reader reader(text);
+  reader.line();  // the heading and the period, read already
+  reader.line();
   UpdateJournal journal{*period, {}};
   while (!reader.done()) {
     const auto line = reader.line();

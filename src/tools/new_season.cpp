@@ -34,6 +34,7 @@
 #include "disk/read_file.hpp"
 #include "disk/temp_file.hpp"
 #include "disk/whole_file.hpp"
+#include "pool/data/journal_heading.hpp"
 #include "pool/data/pool_config_file.hpp"
 #include "pool/data/pool_io.hpp"
 #include "pool/data/run_lock.hpp"
@@ -52,7 +53,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kRecordHeading = "QPOOL NEW SEASON";
 constexpr std::string_view kBuilding = ".new";
-constexpr std::string_view kJournal = "qpool.jnl";
+constexpr std::string_view kJournal = kJournalFileName;
 constexpr std::string_view kHoldFile = "hold.fil";
 // No pool sees this many seasons; the search for a free number stops there.
 constexpr int kMostSeasons = 9999;
@@ -77,24 +78,16 @@ std::string run_lock_refusal(const RunLock& lock) {
          system_error_text(lock.error()) + "), so nothing tells whether a call is running";
 }
 
-// A results update's journal says, on its second line, "PERIOD n": the period it scores. The
-// door takes back an update of the period POOL.CFG still holds; one of an earlier period finished
-// (it was killed between opening the next period and removing its journal) and the door passes
-// it over, so it does not hold the season back. A journal that cannot be read counts as
-// unfinished.
+// The door takes back an update of the period POOL.CFG still holds; a journal of an earlier
+// period is of an update that finished (killed between opening the next period and removing its
+// journal) and the door passes it over, so it does not hold the season back. A journal that
+// cannot be read counts as unfinished.
 bool journal_unfinished(const fs::path& dir, int current_period) {
   const std::optional<fs::path> path = disk::find_any_case(dir, kJournal);
   if (!path) return false;
   const std::optional<std::string> text = disk::read_bytes(*path);
-  if (!text) return true;
-  const std::size_t line_2 = text->find('\n');
-  constexpr std::string_view kPeriod = "PERIOD ";
-  if (line_2 == std::string::npos || text->compare(line_2 + 1, kPeriod.size(), kPeriod) != 0) {
-    return true;
-  }
-  const std::string_view number = std::string_view(*text).substr(line_2 + 1 + kPeriod.size());
-  if (number.empty() || number[0] < '0' || number[0] > '9') return true;
-  return text::leading_decimal(number) >= current_period;
+  const std::optional<int> period = text ? journal_period(*text) : std::nullopt;
+  return !period || *period >= current_period;
 }
 
 Failure state_refusal(const fs::path& dir) {
